@@ -1,0 +1,55 @@
+# One helper for every library, program and test of the project, so that each
+# gets the same language level, warnings, floating-point contract and
+# sanitizer options.
+
+function(vesko_options target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -ffp-contract=off)
+  if(VESKO_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
+  if(VESKO_SANITIZE)
+    target_compile_options(${target} PRIVATE -fsanitize=address,undefined
+                           -fno-sanitize-recover=all -fno-omit-frame-pointer)
+    target_link_options(${target} PRIVATE -fsanitize=address,undefined
+                        -fno-sanitize-recover=all)
+  endif()
+endfunction()
+
+# vesko_library(NAME [DEPS lib...]) builds every .cpp of the calling folder
+# into the static library vesko_NAME.
+function(vesko_library name)
+  cmake_parse_arguments(ARG "" "" "DEPS;SOURCES" ${ARGN})
+  if(ARG_SOURCES)
+    set(sources ${ARG_SOURCES})
+  else()
+    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  endif()
+  if(NOT sources)
+    file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/empty.cpp "")
+    set(sources ${CMAKE_CURRENT_BINARY_DIR}/empty.cpp)
+  endif()
+  add_library(vesko_${name} STATIC ${sources})
+  target_include_directories(vesko_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(vesko_${name} PUBLIC ${ARG_DEPS})
+  vesko_options(vesko_${name})
+endfunction()
+
+# vesko_test(NAME [DEPS lib...]) builds every .cpp of the calling folder into
+# one GoogleTest binary NAME_tests and registers its tests with CTest.
+function(vesko_test name)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(NOT sources)
+    return()
+  endif()
+  add_executable(${name}_tests ${sources})
+  target_link_libraries(${name}_tests PRIVATE ${ARG_DEPS} GTest::gtest_main Threads::Threads)
+  target_compile_definitions(${name}_tests PRIVATE
+    VESKO_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures"
+    VESKO_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+    VESKO_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  vesko_options(${name}_tests)
+  include(GoogleTest)
+  gtest_discover_tests(${name}_tests DISCOVERY_TIMEOUT 60
+                       PROPERTIES ENVIRONMENT "VESKO_SCENERY_PATH=")
+endfunction()

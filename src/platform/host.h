@@ -1,0 +1,81 @@
+#pragma once
+// What comes from outside the program: key strokes, pauses, the clocks, the
+// speaker, the user timer tick and the showing of a page. Two hosts implement
+// it: the window host (a real window, keyboard and sound card) and the
+// headless host (key script, virtual clock, PNG frames, sound log). The game
+// code never asks which one it has.
+
+#include <cstdint>
+#include <functional>
+#include <stdexcept>
+#include <string>
+
+namespace vesko {
+
+// Thrown by a host call when the program must end now: the window was
+// closed, Ctrl-C or SIGTERM arrived, or the key script is used up. main()
+// catches it and runs the one orderly shutdown.
+struct ShutdownRequest : std::runtime_error {
+  ShutdownRequest() : std::runtime_error("shutdown requested") {}
+};
+
+// Set from a signal handler; every host call that can wait looks at it.
+void request_shutdown() noexcept;
+bool shutdown_requested() noexcept;
+void install_shutdown_signals();  // SIGINT and SIGTERM call request_shutdown
+
+class Host {
+ public:
+  virtual ~Host() = default;
+
+  // Keyboard test: true when a key stroke is waiting; never waits, never
+  // removes it.
+  virtual bool key_waiting() = 0;
+  // Keyboard read: waits for a key stroke, removes it and gives its
+  // character code 0 .. 255; keys without a character give 0.
+  virtual int read_key() = 0;
+
+  // Pauses. They sleep (never spin) and keep the window alive.
+  virtual void delay_ms(int ms) = 0;
+  virtual void sleep_s(int s) = 0;
+  // Seconds since 1970, for the random seed.
+  virtual std::int64_t calendar_seconds() = 0;
+  // Milliseconds since start-up on a steady clock (virtual when headless),
+  // for pacing the passes.
+  virtual double clock_ms() = 0;
+
+  // The user timer tick: handler called 1193182 / 65536 times a second until
+  // stop_tick. The handler must only touch atomics and the speaker.
+  virtual void start_tick(std::function<void()> handler) = 0;
+  virtual void stop_tick() = 0;
+
+  // Speaker: a square wave of about hz Hz until changed. A request of 18 Hz
+  // or less is ignored, as the PC's speaker service ignores it.
+  void sound(int hz) {
+    if (hz > 18) speaker(hz);
+  }
+  void nosound() { speaker(0); }
+
+  // The visible page changed (or must be shown again).
+  virtual void show_page(int page) = 0;
+
+ protected:
+  virtual void speaker(int hz) = 0;  // 0 = silent
+};
+
+// The PC's tick rate, 1193182 / 65536 Hz, as the length of one tick.
+constexpr double tick_period_ms = 65536.0 * 1000.0 / 1193182.0;
+
+}  // namespace vesko
+
+namespace vesko {
+
+// A problem with the run's outside world (a file that cannot be written, a
+// window that cannot open): main() prints the message on one line and exits
+// with the status.
+struct RunError : std::runtime_error {
+  RunError(const std::string& what, int exit_status) : std::runtime_error(what), status(exit_status) {}
+  int status;
+};
+
+}  // namespace vesko

@@ -1,0 +1,72 @@
+#pragma once
+// Key scripts: a text of key strokes and waits that drives a run, typed by
+// --keys or read by --keys-file.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vesko {
+
+struct KeyToken {
+  enum Kind { key, wait, shot } kind = key;
+  int code = 0;      // key: character code 0 .. 255 (0: a key without one)
+  long count = 0;    // wait: number of key tests that find no key
+  std::string file;  // shot: PNG to write of the visible page
+};
+
+// Parses a key script. On a malformed one returns false and puts a one-line
+// reason in error.
+bool parse_key_script(std::string_view text, std::vector<KeyToken>& out, std::string& error);
+
+// Consumes a parsed script with the keyboard semantics of the program: a key
+// test passes over one unit of a wait; a read skips waits. Shots are handed
+// to on_shot as soon as the cursor reaches them.
+class KeyScript {
+ public:
+  KeyScript() = default;
+  explicit KeyScript(std::vector<KeyToken> tokens) : tokens_(std::move(tokens)) {}
+
+  template <typename ShotFn>
+  void run_shots(ShotFn&& on_shot) {
+    while (pos_ < tokens_.size() && tokens_[pos_].kind == KeyToken::shot) {
+      on_shot(tokens_[pos_].file);
+      ++pos_;
+    }
+  }
+  bool used_up() const { return pos_ >= tokens_.size(); }
+  // After run_shots: what a key test sees. Returns true if a key waits;
+  // false if a wait unit was consumed.
+  bool test() {
+    KeyToken& t = tokens_[pos_];
+    if (t.kind == KeyToken::key) return true;
+    if (t.count <= used_wait_ + 1) {
+      used_wait_ = 0;
+      ++pos_;
+    } else {
+      ++used_wait_;
+    }
+    return false;
+  }
+  // After run_shots with the cursor on a key or wait: skip waits (and shots
+  // between them) to the next key. Returns -1 if none is left.
+  template <typename ShotFn>
+  int read(ShotFn&& on_shot) {
+    for (;;) {
+      run_shots(on_shot);
+      if (used_up()) return -1;
+      KeyToken& t = tokens_[pos_];
+      ++pos_;
+      used_wait_ = 0;
+      if (t.kind == KeyToken::key) return t.code;
+    }
+  }
+
+ private:
+  std::vector<KeyToken> tokens_;
+  std::size_t pos_ = 0;
+  long used_wait_ = 0;
+};
+
+}  // namespace vesko

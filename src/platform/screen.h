@@ -1,0 +1,87 @@
+#pragma once
+// The EGA screen of the old PC: two pages of 640 x 350 pixels in 16 colours,
+// with the drawing operations of the graphics library the program was written
+// against. Pure and deterministic: pages are plain arrays of colour indices
+// that a host converts only when it shows them.
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string_view>
+
+namespace vesko {
+
+constexpr int screen_width = 640;
+constexpr int screen_height = 350;
+constexpr int page_count = 2;
+
+enum Colour : int {
+  black = 0, blue = 1, green = 2, cyan = 3, red = 4, magenta = 5, brown = 6,
+  light_grey = 7, dark_grey = 8, light_blue = 9, light_green = 10,
+  light_cyan = 11, light_red = 12, light_magenta = 13, yellow = 14, white = 15,
+};
+
+enum FillPattern : int { empty_fill = 0, solid_fill = 1, hatch_fill = 7 };
+
+using Page = std::array<std::uint8_t, screen_width * screen_height>;
+
+class Screen {
+ public:
+  // The state right after initgraph: both pages black, page 0 active and
+  // visible, viewport the whole screen with clipping on, colour 15, solid fill
+  // in colour 15.
+  Screen();
+
+  void setactivepage(int page);
+  void setvisualpage(int page);
+  int activepage() const { return active_; }
+  int visualpage() const { return visual_; }
+
+  // Whole active page to colour 0; the viewport is reset to the whole screen.
+  void cleardevice();
+  // Absolute, inclusive corners; later coordinates are relative to
+  // (left, top). With clip != 0 drawing is cut at the rectangle.
+  void setviewport(int left, int top, int right, int bottom, int clip);
+  // The viewport rectangle of the active page becomes colour 0.
+  void clearviewport();
+
+  void setcolor(int colour);
+  int getcolor() const { return colour_; }
+  void setfillstyle(int pattern, int colour);
+
+  void putpixel(int x, int y, int colour);
+  void line(int x1, int y1, int x2, int y2);          // both ends drawn
+  void rectangle(int left, int top, int right, int bottom);
+  void bar(int left, int top, int right, int bottom);  // fill only, no outline
+  // points holds n (x, y) pairs: 2 * n ints.
+  void drawpoly(int n, const int* points);             // n - 1 joined lines
+  void fillpoly(int n, const int* points);             // closed, filled, outlined
+  // 8 x 8 glyphs in the drawing colour, top-left of the first at (x, y);
+  // pixels between strokes are left as they were.
+  void outtextxy(int x, int y, std::string_view text);
+
+  // Absolute pixel of a page, for hosts and tests.
+  int pixel(int page, int x, int y) const;
+  const Page& page_pixels(int page) const { return pages_[page]; }
+
+  // Called with the page number whenever setvisualpage runs; a host uses it
+  // to show the page (and the headless host to write frames).
+  std::function<void(int)> on_visual_page;
+
+ private:
+  void plot(int x, int y, int colour);  // viewport-relative, clipped
+  std::array<Page, page_count> pages_{};
+  int active_ = 0;
+  int visual_ = 0;
+  int vp_left_ = 0, vp_top_ = 0, vp_right_ = screen_width - 1, vp_bottom_ = screen_height - 1;
+  bool clip_ = true;
+  int colour_ = white;
+  int fill_pattern_ = solid_fill;
+  int fill_colour_ = white;
+};
+
+// The 8 x 8 glyph of a character: row r (0 = top) is glyph[r], bit 7 the
+// leftmost pixel. Characters without a glyph give a blank cell.
+const std::array<std::uint8_t, 8>& font_glyph(unsigned char ch);
+
+}  // namespace vesko

@@ -1,0 +1,149 @@
+#pragma once
+// The whole simulation state as plain aggregates. Members keep the names the
+// program has always used for them (skoers, vl, alfmaxg, ...): they are its
+// vocabulary. Each struct is written by the subsystem named above it; every
+// other subsystem only reads it. A test builds a fresh Sim in one line; the
+// default member values are those of the program's start.
+
+#include <array>
+#include <atomic>
+#include <cmath>
+#include <string>
+
+namespace vesko {
+
+constexpr int max_points = 2700;
+constexpr int max_lines = 2700;
+constexpr int beacon_slots = 10;
+constexpr int max_walls = 200;
+
+// The scenery: written once by the loader, read-only afterwards.
+struct Scenery {
+  std::string filename;  // as the user typed it
+  std::string path;      // where it was found
+  int npunt = 0;
+  int nlyn = 0;
+  std::array<int, max_points> x{}, y{}, h{};  // scenery units of 10 m; h metres (a beacon: range km)
+  std::array<int, max_lines> p1{}, p2{};     // signs give the kind of line
+  std::array<int, beacon_slots> bak{};       // beacon slot n: index of its point; slot 0 unused
+};
+
+// Angle constants and fixed values of the run (set by the initialisation).
+struct Constants {
+  double pi = 4 * std::atan(1.0);
+  double rad = 180 / (4 * std::atan(1.0));  // degrees per radian
+  double kyk = 4;                           // eye height above the water, m
+  double shor = 7;                          // horizon distance, km: sqrt(kyk) * 7 / 2
+  int dmax = 16;                            // largest swell offset of the picture, pixels
+  double rmax = 20;                         // heel (radians) to roll of the picture
+};
+
+// The six main dimensions and everything derived from them (boat model).
+struct Ship {
+  double lw = 10, wb = 2000, kd = 1, mp = 0.4, ff = 30, fg = 35;
+  double rd = 0, wl = 0, wt = 0, zr = 0, zs = 0, fn = 0, vb = 0, dp = 0, mo = 0, mt = 0;
+  double vmax = 0, my = 0, mh = 0, gx = 0, gy = 0, fx = 0, fy = 0, fdwars = 0;
+};
+
+// The boat's motion and the forces on it (force model and world update).
+struct Motion {
+  double xloc = 0, yloc = 0;  // km, x east, y north
+  double skoers = 270;        // heading, compass degrees
+  double vl = 0, vd = 0;      // speed along the axis, leeway speed, m/s
+  double omega = 0;           // turn rate, degrees/s
+  double thet = 0, vx = 0, vy = 0;
+  double langs = 0, dwars = 0, momh = 0, momv = 0, helling = 0;
+  double roer = 0;
+  double alfag = 0, alfaf = 0;  // sail angles to the centreline, degrees
+  double zkoers = 0, inval = 0;
+};
+
+// What the keys set.
+struct Controls {
+  int view = 360;  // looking direction: 360 minus the bearing from the bow
+  int rud = 0;     // rudder, -80 .. 80
+  int rpm = 0;     // 0, 600, 1200
+  int mot = 0;     // 1 ahead, -1 astern, 0 neutral
+  int mtog = 0;    // full power
+  int ztog = 0;    // sail the trim keys act on: 0 jib, 1 mainsail
+  double alfmaxf = 0, alfmaxg = 0;  // sheet limits, 0 .. 89
+  double ffc = 0, fgc = 0;          // set fractions, 0 .. 1
+  int dt = 1;                       // simulated seconds per pass, at least 1
+  int vtog = 0, ltog = 1, stog = 1, gtog = 0, kvtog = 1;
+  int baknr = 0;  // radio bearing request: beacon slot 1 .. 9, 0 none
+};
+
+// Wind, current and visibility.
+struct Weather {
+  double wind = 12;    // mean wind speed, m/s, 10 .. 16
+  double wkoers = 0;   // compass direction the wind blows from (disturbed within a pass)
+  double ua = 0;       // direction the current flows to, from x towards y, degrees
+  double ux = 0, uy = 0;
+  double vis = 2;      // visibility, km, at least 0.1
+  double tvis = 2;     // target of the drifting visibility
+};
+
+// The outside view's state that lives from pass to pass.
+struct ViewState {
+  std::array<int, max_lines> stat{};  // candidate flag per scenery line
+  double smin = 0;                    // distance to the nearest shore line, km; 320 = not measured
+  int tel = 0;                        // walls of the last pass, then the pass's pause in ms
+  int dein = 0;                       // swell offset of the picture, pixels
+  double rol = 0;                     // roll of the picture, degrees
+  double cc = 1, ss = 0;              // view rotation of the last pass
+};
+
+// The map view's window, kept between calls (scenery units).
+struct MapState {
+  int wx = 600;
+  int xm = 0, ym = 0;
+  int wxorg = 0;
+  int xc = 0, yc = 0;
+  std::array<int, 10> ins{1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+};
+
+struct Clocks {
+  long iter = 0;  // simulated passes
+  long tod = 0;   // simulated time of day, s
+  long sw = 0;    // stopwatch, s
+};
+
+// The driver's own flags and working values.
+struct Driver {
+  int kk = 0;      // key of this pass
+  int ind = 0;     // paused: the next key read waits
+  int lltog = 1;   // automatic full scan after 1 km
+  int geluid = 1;  // engine sound allowed
+  double xoud = 0, youd = 0;  // position of the last full scan
+  double et = 0.1;            // smallest visibility and finest step, km
+  double wres = 0;            // undisturbed wind direction of this pass
+  double fuel = 0;            // reserve: nothing changes it
+};
+
+// The two words the timer tick reads while the main loop writes them.
+struct EngineSound {
+  std::atomic<int> sounds{1};
+  std::atomic<int> rrpm{300};
+  int freq = 0;  // pulse phase, owned by the tick
+};
+
+// The window table: rows of left, top, right, bottom (absolute, inclusive).
+using WindowTable = std::array<std::array<int, 4>, 6>;
+
+struct Sim {
+  Scenery world;
+  Constants k;
+  Ship ship;
+  Motion boat;
+  Controls ctl;
+  Weather weather;
+  ViewState vw;
+  MapState map;
+  Clocks clock;
+  Driver drv;
+  EngineSound sound;
+  WindowTable rmcoor{{{0, 0, 639, 349}, {16, 8, 624, 228}, {16, 244, 624, 343}}};
+  int page = 0;  // page being drawn; the other is shown
+};
+
+}  // namespace vesko

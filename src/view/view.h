@@ -1,0 +1,46 @@
+#pragma once
+// The outside view: the panorama from the boat on the active page.
+
+#include "platform/host.h"
+#include "platform/rng.h"
+#include "platform/screen.h"
+#include "state/sim.h"
+
+namespace vesko {
+
+// One wall of the draw table (screen columns and rows, distance key, colour).
+struct Wall {
+  int xx1t = 0, yyb1 = 0, yyt1 = 0, xx2t = 0, yyb2 = 0, yyt2 = 0;
+  int key = 0;     // sgem: larger is farther
+  int kleur = 2;   // 2 line wall, 4 point-object face, 14 bare line
+  bool bare = false;
+};
+
+// The draw table: at most max_walls entries kept in painting order (far to
+// near; of equal keys the later one first) while it fills.
+struct DrawTable {
+  std::array<Wall, max_walls> walls{};
+  std::array<int, max_walls> stab{};   // keys in painting order
+  std::array<int, max_walls> nptab{};  // entry painted at each position
+  int np = 0;
+  bool full() const { return np >= max_walls; }
+  void insert(const Wall& w);
+};
+
+// Geometry of one pass: camera set-up, then every line into walls. Sets
+// sim.vw.smin, rewrites sim.vw.stat. Does not draw.
+void build_walls(Sim& sim, DrawTable& table);
+
+// The whole outside view of a pass (lscape): walls, painting, deck picture,
+// bearing scale; clears ltog and sets tel. May hold the pass 2 s for a radio
+// bearing (through host) and draws one or two random numbers for it.
+void lscape(Sim& sim, Screen& screen, Host& host, Rng& rng);
+
+// The own foredeck, drawn when looking ahead.
+void boeg(Screen& screen);
+
+// The bearing scale with row yp as its centre line, and a pending radio
+// bearing.
+void grid(Sim& sim, Screen& screen, Host& host, Rng& rng, int yp);
+
+}  // namespace vesko

@@ -41,7 +41,15 @@ void zres2(const Sim& sim, Screen& s, double var);
 // The sail dial; leaves colour 3 set.
 void ztoeren(const Sim& sim, Screen& s);
 
-// hh:mm:ss of tsec seconds (hours in full from 100 on).
+// The readout pass of the main loop: colour 11, then zlogmet, zres1, zres2,
+// zkompas, zvisib, zrudder, zklokken, znavsat and ztoeren; leaves colour 3.
+void readouts(const Sim& sim, Screen& s);
+
+// hh:mm:ss of tsec seconds (hours in full from 100 on; a negative time reads
+// as 0).
 std::string tconv(long tsec);
+
+// The largest time the clock fields show: 999:59:59. A later time shows this.
+constexpr long max_clock_seconds = 1000L * 3600 - 1;
 
 }  // namespace vesko

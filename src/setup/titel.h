@@ -1,11 +1,16 @@
 #pragma once
 // The title screen, the defaults screen and the dimension dialog.
 
+#include <string_view>
+
 #include "platform/host.h"
 #include "platform/screen.h"
 #include "state/sim.h"
 
 namespace vesko {
+
+// The program's version, as the title screen names it.
+inline constexpr std::string_view VESKO_VERSION = "1.0.0";
 
 // Runs the three screens; may replace sim.ship's six dimensions with a usable
 // yacht the user entered. Returns with the screen cleared.
@@ -17,5 +22,10 @@ int ja(Host& host);
 // Reads a line with echo at (x, y): at most n characters into s (room for
 // n + 1). Returns the number of characters.
 int geta(Screen& screen, Host& host, int x, int y, int n, char* s);
+
+// An entry as a number: optional leading blanks and sign, digits with an
+// optional decimal point and exponent, up to the first character that does
+// not fit; 0 when the text starts with no number. Independent of the locale.
+double entry_value(std::string_view text);
 
 }  // namespace vesko

@@ -1,0 +1,246 @@
+#include "setup/titel.h"
+
+#include <array>
+#include <charconv>
+#include <limits>
+#include <optional>
+#include <string>
+
+#include "boat/ship.h"
+#include "platform/keyboard.h"
+
+namespace vesko {
+namespace {
+
+constexpr int text_x = 80;
+constexpr int entry_x = 324;  // 4 pixels after the 30-character prompts
+constexpr int entry_chars = 5;
+
+constexpr std::string_view title_text = "V E S K O";
+
+std::string version_notice() { return "Vesko zeilsimulator, versie " + std::string(VESKO_VERSION); }
+
+struct TextLine {
+  int y;
+  std::string_view text;
+};
+
+constexpr TextLine notes[] = {
+    {100, "Voor dit programma is EGA color vereist"},
+    {120, "Voor PC's en XT's zijn alleen de scenery's FJORD"},
+    {130, "en EILAND voldoende snel te gebruiken."},
+    {150, "De scenery NED is voor AT's vanaf 12 Mhz enigzins"},
+    {160, "speelbaar; met math. coprocessor probleemloos."},
+    {180, "Een scenery editor is in de maak."},
+    {200, "Enkelvoudige toetscommando's worden direct door het"},
+    {210, "programma opgepikt; alleen bij vervolginput wacht het"},
+    {220, "systeem op de toetsaanslag (zonder een cursor te tonen)."},
+    {240, "Het 'hidden surface' algoritme is niet perfect; dit is"},
+    {250, "bewust gedaan om de rekenarbeid beperkt te houden."},
+};
+
+constexpr TextLine defaults[] = {
+    {110, "U kunt zelf een zeiljacht samenstellen door een aantal"},
+    {120, "karakteristieke afmetingen op te geven. Laat u dit aan"},
+    {130, "het programma over, dan worden als standaard de volgende"},
+    {140, "waarden gekozen:"},
+    {160, "Lengte op de waterlijn      :  10 meter"},
+    {170, "Ballast gewicht             : 2000 kg"},
+    {180, "Kieldiepte onder de romp    :   1 meter"},
+    {190, "Positie van de mast         : 0.4 (40% LwL achter de boeg)"},
+    {200, "Oppervlakte Fok             :  30 m2"},
+    {210, "Oppervlakte Grootzeil       :  35 m2"},
+};
+
+constexpr TextLine derived[] = {
+    {230, "De resterende scheepseigenschappen worden via ken-"},
+    {240, "getallen van de vorenstaande afmetingen afgeleid."},
+};
+
+constexpr std::string_view question = "Wilt u zelf de afmetingen opgeven (j/n) ? ";
+constexpr std::string_view press_key = "Druk een toets..._";
+constexpr std::string_view entry_title = "S C H E E P S A F M E T I N G E N";
+constexpr std::string_view ask_again = "Geef de zes afmetingen opnieuw op.";
+
+struct Entry {
+  std::string_view prompt;
+  double Ship::*value;
+};
+
+constexpr Entry entries[] = {
+    {"Lengte op de waterlijn      : ", &Ship::lw}, {"Ballast gewicht             : ", &Ship::wb},
+    {"Kieldiepte onder de romp    : ", &Ship::kd}, {"Positie van de mast         : ", &Ship::mp},
+    {"Oppervlakte Fok             : ", &Ship::ff}, {"Oppervlakte Grootzeil       : ", &Ship::fg},
+};
+
+// Where the reason for refusing a yacht goes on the entry screen: below the
+// rows that a usable yacht's closing lines take, above "Druk een toets".
+constexpr int fault_y = 260;
+constexpr int line_chars = (screen_width - text_x) / 8;
+
+template <std::size_t N>
+void draw_lines(Screen& screen, const TextLine (&lines)[N]) {
+  for (const TextLine& l : lines) screen.outtextxy(text_x, l.y, l.text);
+}
+
+void draw_heading(Screen& screen) {
+  screen.outtextxy(200, 20, title_text);
+  screen.outtextxy(208, 40, version_notice());
+}
+
+void show(Screen& screen, Host& host) { host.show_page(screen.visualpage()); }
+
+// The fault's reason, broken at blanks so that no line runs off the screen.
+int draw_wrapped(Screen& screen, int y, std::string_view text) {
+  while (!text.empty()) {
+    std::string_view part = text;
+    if (part.size() > static_cast<std::size_t>(line_chars)) {
+      std::size_t cut = part.rfind(' ', static_cast<std::size_t>(line_chars));
+      if (cut == std::string_view::npos || cut == 0) cut = static_cast<std::size_t>(line_chars);
+      part = part.substr(0, cut);
+    }
+    screen.outtextxy(text_x, y, part);
+    y += 10;
+    text.remove_prefix(part.size());
+    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  }
+  return y;
+}
+
+void erase_below(Screen& screen, int y) {
+  screen.setviewport(0, y, screen_width - 1, screen_height - 1, 1);
+  screen.clearviewport();
+  screen.setviewport(0, 0, screen_width - 1, screen_height - 1, 1);
+}
+
+// Asks for the six dimensions until they make a yacht the boat model can
+// derive. The original took any entry, and the boat model then divided by
+// zero or never found a waterline; a refused yacht now names its fault.
+Ship enter_dimensions(const Ship& start, Screen& screen, Host& host) {
+  Ship ship = start;
+  std::optional<YachtFault> fault;
+  for (;;) {
+    screen.cleardevice();
+    screen.outtextxy(168, 20, entry_title);
+    if (fault) {
+      int y = draw_wrapped(screen, fault_y, fault->message);
+      screen.outtextxy(text_x, y + 10, ask_again);
+    }
+    show(screen, host);
+    int y = 160;
+    for (const Entry& e : entries) {
+      screen.outtextxy(text_x, y, e.prompt);
+      show(screen, host);
+      char buffer[8];
+      geta(screen, host, entry_x, y, entry_chars, buffer);
+      ship.*e.value = entry_value(buffer);
+      y += 10;
+    }
+    fault = check_yacht(ship);
+    if (!fault) return ship;
+  }
+}
+
+}  // namespace
+
+double entry_value(std::string_view t) {
+  std::size_t i = 0;
+  auto digit = [&](std::size_t k) { return k < t.size() && t[k] >= '0' && t[k] <= '9'; };
+  while (i < t.size() && (t[i] == ' ' || t[i] == '\t')) ++i;
+  bool negative = false;
+  if (i < t.size() && (t[i] == '+' || t[i] == '-')) negative = t[i++] == '-';
+  const std::size_t start = i;
+  std::size_t digits = 0;
+  while (digit(i)) ++i, ++digits;
+  if (i < t.size() && t[i] == '.') {
+    ++i;
+    while (digit(i)) ++i, ++digits;
+  }
+  if (digits == 0) return 0;
+  std::size_t end = i;
+  bool negative_exponent = false;
+  if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
+    std::size_t k = i + 1;
+    if (k < t.size() && (t[k] == '+' || t[k] == '-')) negative_exponent = t[k++] == '-';
+    if (digit(k)) {
+      while (digit(k)) ++k;
+      end = k;
+    }
+  }
+  double v = 0;
+  auto r = std::from_chars(t.data() + start, t.data() + end, v, std::chars_format::general);
+  if (r.ec == std::errc::result_out_of_range)
+    v = negative_exponent ? 0.0 : std::numeric_limits<double>::infinity();
+  return negative ? -v : v;
+}
+
+int ja(Host& host) {
+  for (;;) {
+    int c = getk(host);
+    if (c == 'J' || c == 'j') return 1;
+    if (c == 'N' || c == 'n') return 0;
+  }
+}
+
+int geta(Screen& screen, Host& host, int x, int y, int n, char* s) {
+  s[n] = '\0';
+  int i = 0;
+  for (;;) {
+    int c = getk(host);
+    if (c == 13) {
+      s[i] = '\0';
+      return i;
+    }
+    if (c == 8 || c == 127) {
+      // kept: the echo is not taken back, so the next character is drawn
+      // to the right of the one removed.
+      if (i > 0) --i;
+      continue;
+    }
+    if (i < n && c >= 32 && c <= 126) {
+      s[i++] = static_cast<char>(c);
+      s[i] = '\0';
+      const char one[2] = {static_cast<char>(c), '\0'};
+      screen.outtextxy(x, y, one);
+      x += 8;
+      show(screen, host);
+    }
+  }
+}
+
+void titel(Sim& sim, Screen& screen, Host& host) {
+  screen.setcolor(white);  // what the screen starts with; said here so the screens never depend on it
+  screen.cleardevice();
+  draw_heading(screen);
+  draw_lines(screen, notes);
+  screen.outtextxy(480, 320, "Gemaakt door het");
+  screen.outtextxy(480, 330, "Vesko-project");
+  screen.outtextxy(240, 300, press_key);
+  show(screen, host);
+  host.read_key();  // any key, also one without a character code
+
+  screen.cleardevice();
+  draw_heading(screen);
+  draw_lines(screen, defaults);
+  draw_lines(screen, derived);
+  screen.outtextxy(text_x, 270, question);
+  show(screen, host);
+  if (!ja(host)) {
+    screen.cleardevice();
+    show(screen, host);
+    return;
+  }
+
+  Ship entered = enter_dimensions(sim.ship, screen, host);
+  for (const Entry& e : entries) sim.ship.*e.value = entered.*e.value;
+
+  erase_below(screen, fault_y);
+  draw_lines(screen, derived);
+  screen.outtextxy(240, 300, press_key);
+  show(screen, host);
+  host.read_key();
+  screen.cleardevice();
+  show(screen, host);
+}
+
+}  // namespace vesko

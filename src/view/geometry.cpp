@@ -1,0 +1,366 @@
+// The geometric half of the outside view: which scenery lines are looked at,
+// the view frame, the distance to the nearest shore line, clipping, and the
+// columns and rows of every wall.
+//
+// The panorama is not a perspective: a column is proportional to the
+// horizontal angle from the looking direction (3.36667 pixels a degree over
+// 180 degrees), and a row to height over distance, with the sea horizon on
+// row 114. Each line is a curtain from the sea up to the line, so painting
+// the curtains far to near lets the nearer ones hide the farther ones.
+
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+
+#include "view/view.h"
+
+namespace vesko {
+namespace {
+
+constexpr double hd = 0.01;  // km per scenery unit
+constexpr double q = 0.01;   // half side of a point object, km
+
+// The old program held scenery units, the boat position, the visibility and
+// the distance key in 16 bits, which wrapped beyond 327.67 km (and the key
+// beyond a visibility of 115 km). Here they are 32-bit, and a real that does
+// not fit saturates instead of being undefined.
+int trunc_int(double v) {
+  if (v >= 2147483647.0) return INT_MAX;
+  if (v <= -2147483648.0) return INT_MIN;
+  if (v != v) return 0;
+  return static_cast<int>(v);
+}
+
+// Rows are carried wide through the row formulas and the heel, and only the
+// final clamp brings them into the window: a row far above or below the
+// window ends on its edge and never wraps to the other side. Anything beyond
+// 2^40 is far outside already, so saturating there changes no pixel.
+using Row = std::int64_t;
+constexpr double row_limit = 1099511627776.0;  // 2^40
+
+Row trunc_row(double v) {
+  if (v >= row_limit) return static_cast<Row>(row_limit);
+  if (v <= -row_limit) return -static_cast<Row>(row_limit);
+  if (v != v) return 0;
+  return static_cast<Row>(v);
+}
+
+int clamp_row(Row r) { return r < 8 ? 8 : r > 228 ? 228 : static_cast<int>(r); }
+
+// Per-pass camera values (the locals of the pass besides cc, ss).
+struct Camera {
+  double xloc, yloc;
+  double cc, ss;
+  double ccr, ssr;
+  std::int64_t lcr, lsr;
+  int ivis, ixloc, iyloc;
+  double vis, kyk, shor, rad;
+  int dein;
+  bool stog;
+};
+
+// A wall end in the view frame: x to the right, y ahead (km), its height (m).
+struct End {
+  double x, y, h;
+};
+
+Camera camera_setup(Sim& sim) {
+  Camera c{};
+  c.rad = sim.k.rad;
+  c.xloc = sim.boat.xloc;
+  c.yloc = sim.boat.yloc;
+  sim.vw.cc = std::cos((sim.ctl.view - sim.boat.skoers) / c.rad);
+  sim.vw.ss = std::sin((sim.ctl.view - sim.boat.skoers) / c.rad);
+  c.cc = sim.vw.cc;
+  c.ss = sim.vw.ss;
+  c.ccr = std::cos(sim.vw.rol / c.rad);
+  c.ssr = std::sin(sim.vw.rol / c.rad);
+  c.lcr = static_cast<std::int64_t>(c.ccr * 1000);
+  c.lsr = static_cast<std::int64_t>(c.ssr * 1000);
+  c.vis = sim.weather.vis;
+  c.ivis = trunc_int(sim.weather.vis * 100);
+  c.ixloc = trunc_int(sim.boat.xloc * 100);
+  c.iyloc = trunc_int(sim.boat.yloc * 100);
+  c.kyk = sim.k.kyk;
+  c.shor = sim.k.shor;
+  c.dein = sim.vw.dein;
+  c.stog = sim.ctl.stog != 0;
+  sim.vw.smin = 320.0;
+  return c;
+}
+
+// The coarse test on scenery integers; 64-bit differences, so that nothing
+// wraps however far the boat is from the origin.
+bool outside_square(const Camera& c, int px, int py) {
+  return std::llabs(static_cast<long long>(px) - c.ixloc) > c.ivis ||
+         std::llabs(static_cast<long long>(py) - c.iyloc) > c.ivis;
+}
+
+// A point of the world (km relative to the boat) turned into the view frame.
+void rotate(const Camera& c, double xw, double yw, double& xr, double& yr) {
+  xr = c.cc * xw + c.ss * yw;
+  yr = c.cc * yw - c.ss * xw;
+}
+
+// Nearest distance from the eye to the segment, in the original's own
+// construction: the foot of the perpendicular is judged by its forward
+// coordinate only.
+double line_distance(double x1w, double y1w, double x2w, double y2w) {
+  double s1 = std::sqrt(x1w * x1w + y1w * y1w);
+  double s2 = std::sqrt(x2w * x2w + y2w * y2w);
+  double delta = x1w - x2w;
+  if (delta == 0) {
+    if ((y1w > 0 && y2w > 0) || (y1w < 0 && y2w < 0)) return std::fmin(s1, s2);
+    return std::fabs(x1w);
+  }
+  double a = (y1w - y2w) / delta;
+  double b = (x1w * y2w - x2w * y1w) / delta;
+  double yf = b / (a * a + 1);
+  // kept: a segment across the looking direction (y1 = y2) always gets its
+  // perpendicular distance, even when the foot lies beside the segment.
+  if ((yf < y1w && yf < y2w) || (yf > y1w && yf > y2w)) return std::fmin(s1, s2);
+  return std::fabs(yf) * std::sqrt(a * a + 1);
+}
+
+// Moves P along the segment toward R onto the plane where the coordinate
+// selected by member equals v.
+void clip_to(End& p, const End& r, double End::*member, double v) {
+  double t = (p.*member - v) / (r.*member - p.*member);
+  if (member != &End::x) p.x = p.x - (r.x - p.x) * t;
+  if (member != &End::y) p.y = p.y - (r.y - p.y) * t;
+  p.h = p.h - (r.h - p.h) * t;
+  p.*member = v;
+}
+
+double curvature_drop(const Camera& c, double s) {
+  return s > c.shor ? (s - c.shor) * (s - c.shor) / 12.4 : 0.0;
+}
+
+int column(const Camera& c, const End& e) {
+  int col;
+  if (e.y > 0.01)
+    col = static_cast<int>(std::atan(e.x / e.y) * c.rad * 3.36667 + 320);
+  else
+    col = e.x < 0 ? 16 : 623;
+  return col < 16 ? 16 : col > 623 ? 623 : col;
+}
+
+// A wall end exactly at the eye would divide by zero in the row formulas; it
+// gets the rows of an end one metre away instead (both rows then lie far
+// outside the window and end on its edges).
+constexpr double nearest_row_distance = 0.001;
+
+void rows(const Camera& c, double s, double h, double ho, Row& bottom, Row& top) {
+  if (s <= 0) s = nearest_row_distance;
+  const double k = c.kyk;
+  double b, t;
+  if (s < c.shor) {
+    b = k - k / s / 100;
+    t = k + (h - k) / s / 100;
+  } else {
+    b = k;
+    t = ho + k < h ? k + (h - ho - k) / s / 100 : k;
+  }
+  bottom = trunc_row((2 * k - b) * 114 / k);
+  top = trunc_row((2 * k - t) * 114 / k);
+}
+
+Row heel_real(const Camera& c, Row row, int col) {
+  return trunc_row((static_cast<double>(row) - 110) * c.ccr -
+                   (static_cast<double>(col) - 319) * c.ssr + 110);
+}
+
+// Point-object faces are heeled in integers, per mille, the quotient
+// truncated toward zero (64-bit products where the old program had 32).
+Row heel_int(const Camera& c, Row row, int col) {
+  return ((row - 110) * c.lcr - (static_cast<std::int64_t>(col) - 319) * c.lsr) / 1000 + 110;
+}
+
+struct Projected {
+  int col1, col2;
+  Row b1, t1, b2, t2;
+};
+
+Projected project(const Camera& c, const End& e1, double s1, double ho1, const End& e2,
+                  double s2, double ho2) {
+  Projected p{};
+  p.col1 = column(c, e1);
+  p.col2 = column(c, e2);
+  rows(c, s1, e1.h, ho1, p.b1, p.t1);
+  rows(c, s2, e2.h, ho2, p.b2, p.t2);
+  return p;
+}
+
+Wall make_wall(const Projected& p, double s1, double s2, int kleur, bool bare) {
+  Wall w;
+  w.xx1t = p.col1;
+  w.xx2t = p.col2;
+  w.yyb1 = clamp_row(p.b1);
+  w.yyt1 = clamp_row(p.t1);
+  w.yyb2 = clamp_row(p.b2);
+  w.yyt2 = clamp_row(p.t2);
+  w.key = trunc_int(100 * s1 + 100 * s2);
+  w.kleur = kleur;
+  w.bare = bare;
+  return w;
+}
+
+// An ordinary or bare line that passed the candidate test.
+void process_line(Sim& sim, const Camera& c, int ia, int ib, bool bare, DrawTable& table) {
+  const Scenery& w = sim.world;
+  End e1{}, e2{};
+  rotate(c, w.x[ia] * hd - c.xloc, w.y[ia] * hd - c.yloc, e1.x, e1.y);
+  rotate(c, w.x[ib] * hd - c.xloc, w.y[ib] * hd - c.yloc, e2.x, e2.y);
+
+  // Measured before any culling: a shore behind the boat is a shore too.
+  if (c.stog) {
+    double d = line_distance(e1.x, e1.y, e2.x, e2.y);
+    if (d < sim.vw.smin) sim.vw.smin = d;
+  }
+
+  if (e1.y <= 0 && e2.y <= 0) return;
+  e1.h = w.h[ia];
+  e2.h = w.h[ib];
+
+  // Each skip test below guarantees that the clip after it divides by a
+  // non-zero difference.
+  if (e1.y < 0) clip_to(e1, e2, &End::y, 0.0);
+  else if (e2.y < 0) clip_to(e2, e1, &End::y, 0.0);
+
+  if (e1.y >= c.vis && e2.y >= c.vis) return;
+  if (e1.y > c.vis) clip_to(e1, e2, &End::y, c.vis);
+  else if (e2.y > c.vis) clip_to(e2, e1, &End::y, c.vis);
+
+  if (e1.x >= c.vis && e2.x >= c.vis) return;
+  if (e1.x > c.vis) clip_to(e1, e2, &End::x, c.vis);
+  else if (e2.x > c.vis) clip_to(e2, e1, &End::x, c.vis);
+
+  if (e1.x <= -c.vis && e2.x <= -c.vis) return;
+  if (e1.x < -c.vis) clip_to(e1, e2, &End::x, -c.vis);
+  else if (e2.x < -c.vis) clip_to(e2, e1, &End::x, -c.vis);
+
+  double s1 = std::sqrt(e1.x * e1.x + e1.y * e1.y);
+  double s2 = std::sqrt(e2.x * e2.x + e2.y * e2.y);
+  double ho1 = curvature_drop(c, s1);
+  double ho2 = curvature_drop(c, s2);
+  // Both ends below the sea horizon; also every shoreline at height 0.
+  if (e1.h <= ho1 && e2.h <= ho2) return;
+
+  Projected p = project(c, e1, s1, ho1, e2, s2, ho2);
+  if (c.stog) {
+    p.b1 = heel_real(c, p.b1, p.col1) + c.dein;
+    p.t1 = heel_real(c, p.t1, p.col1) + c.dein;
+    p.b2 = heel_real(c, p.b2, p.col2) + c.dein;
+    p.t2 = heel_real(c, p.t2, p.col2) + c.dein;
+  }
+  table.insert(make_wall(p, s1, s2, 2, bare));
+}
+
+// A square column of 20 m by 20 m on point n, faces north, east, south,
+// west. Not clipped to the visibility and not part of the shore distance.
+void process_point_object(Sim& sim, const Camera& c, int n, DrawTable& table) {
+  const Scenery& w = sim.world;
+  const double mx = w.x[n] * hd - c.xloc;
+  const double my = w.y[n] * hd - c.yloc;
+  const double hp = w.h[n];
+  const double corner[5][2] = {
+      {mx - q, my + q}, {mx + q, my + q}, {mx + q, my - q}, {mx - q, my - q}, {mx - q, my + q}};
+  for (int f = 0; f < 4; ++f) {
+    End e1{}, e2{};
+    rotate(c, corner[f][0], corner[f][1], e1.x, e1.y);
+    rotate(c, corner[f + 1][0], corner[f + 1][1], e2.x, e2.y);
+    // kept: the first face that reaches behind the eye, or sinks below the
+    // horizon at either end, ends the whole object, even when a later face
+    // would still have shown.
+    if (e1.y <= 0 || e2.y <= 0) return;
+    e1.h = hp;
+    e2.h = hp;
+    double s1 = std::sqrt(e1.x * e1.x + e1.y * e1.y);
+    double s2 = std::sqrt(e2.x * e2.x + e2.y * e2.y);
+    double ho1 = curvature_drop(c, s1);
+    double ho2 = curvature_drop(c, s2);
+    if (hp <= ho1 || hp <= ho2) return;
+
+    Projected p = project(c, e1, s1, ho1, e2, s2, ho2);
+    // kept: heel and swell depend on the shore distance reached so far in
+    // this pass, so on which lines come earlier in the scenery.
+    if (c.stog && sim.vw.smin > 0.1) {
+      p.b1 = heel_int(c, p.b1, p.col1) + c.dein;
+      p.t1 = heel_int(c, p.t1, p.col1) + c.dein;
+      p.b2 = heel_int(c, p.b2, p.col2) + c.dein;
+      p.t2 = heel_int(c, p.t2, p.col2) + c.dein;
+    }
+    table.insert(make_wall(p, s1, s2, 4, false));
+    if (table.full()) return;
+  }
+}
+
+}  // namespace
+
+void DrawTable::insert(const Wall& w) {
+  if (full()) return;
+  Wall& e = walls[static_cast<std::size_t>(np)];
+  e = w;
+  if (w.bare) {
+    e.yyb1 = -1;
+    e.kleur = 14;
+  }
+  // Moved in from the near end of the ordered table: among equal keys the
+  // later entry stands earlier, so it is painted first and ends up behind.
+  const int d = w.key;
+  if (np == 0) {
+    stab[0] = d;
+    nptab[0] = 0;
+  } else {
+    for (int k = np - 1; k >= 0; --k) {
+      if (stab[k] > d) {
+        stab[k + 1] = d;
+        nptab[k + 1] = np;
+        break;
+      }
+      stab[k + 1] = stab[k];
+      nptab[k + 1] = nptab[k];
+      if (k == 0) {
+        stab[0] = d;
+        nptab[0] = np;
+      }
+    }
+  }
+  ++np;
+}
+
+void build_walls(Sim& sim, DrawTable& table) {
+  const Camera c = camera_setup(sim);
+  const Scenery& w = sim.world;
+  const bool full_scan = sim.ctl.ltog != 0;
+  const int nlyn = w.nlyn < max_lines ? w.nlyn : max_lines;
+  for (int i = 0; i < nlyn; ++i) {
+    int& stat = sim.vw.stat[static_cast<std::size_t>(i)];
+    if (!full_scan && stat == 0) continue;
+    // kept: a full table ends the loop, so the lines after it keep their
+    // candidate flags, and after a full scan they wait for the next one.
+    if (table.full()) break;
+
+    const int p1 = w.p1[i], p2 = w.p2[i];
+    if (p1 < 0) {
+      const int n = p2 < 0 ? -p2 : p2;
+      if (outside_square(c, w.x[n], w.y[n])) {
+        stat = 0;
+        continue;
+      }
+      if (full_scan) stat = 1;
+      process_point_object(sim, c, n, table);
+    } else {
+      const int pb = p2 < 0 ? -p2 : p2;
+      if (outside_square(c, w.x[p1], w.y[p1]) && outside_square(c, w.x[pb], w.y[pb])) {
+        stat = 0;
+        continue;
+      }
+      if (full_scan) stat = 1;
+      process_line(sim, c, p1, pb, p2 < 0, table);
+    }
+  }
+}
+
+}  // namespace vesko

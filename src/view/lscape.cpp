@@ -1,0 +1,75 @@
+// The view pass: the walls of every candidate line into the draw table, then
+// sky, sea and the heeled horizon, the walls from far to near, the own deck
+// when looking ahead and the bearing scale when asked for.
+//
+// Painting far to near is the whole hidden-surface treatment. It is not
+// exact (a long wall at mixed distances can be painted in the wrong order),
+// and it is kept because it keeps the work of a pass small.
+
+#include <cmath>
+
+#include "state/windows.h"
+#include "view/view.h"
+
+namespace vesko {
+namespace {
+
+int clamp_row(int r) { return r < 8 ? 8 : r > 228 ? 228 : r; }
+
+void background(const Sim& sim, Screen& screen) {
+  raam(screen, sim.rmcoor, 1);
+  screen.clearviewport();
+  raam(screen, sim.rmcoor, 0);
+
+  screen.setcolor(blue);
+  // The horizon's ends at columns 16 and 620 turned about (319, 110), always,
+  // whether or not the walls are heeled.
+  const double ccr = std::cos(sim.vw.rol / sim.k.rad);
+  const double ssr = std::sin(sim.vw.rol / sim.k.rad);
+  const int yh1 = clamp_row(static_cast<int>(4 * ccr + 303 * ssr + 110) + sim.vw.dein);
+  const int yh2 = clamp_row(static_cast<int>(4 * ccr - 301 * ssr + 110) + sim.vw.dein);
+
+  // kept: the right-hand corners stand on column 624 with the row of 620.
+  const int sky[10] = {16, yh1, 16, 8, 624, 8, 624, yh2, 16, yh1};
+  screen.setfillstyle(solid_fill, light_blue);
+  screen.fillpoly(5, sky);
+  const int sea[10] = {16, yh1, 16, 228, 624, 228, 624, yh2, 16, yh1};
+  screen.setfillstyle(solid_fill, blue);
+  screen.fillpoly(5, sea);
+  screen.line(16, yh1, 620, yh2);
+}
+
+void paint_walls(const DrawTable& table, Screen& screen) {
+  screen.setcolor(brown);
+  for (int k = 0; k < table.np; ++k) {
+    const Wall& w = table.walls[static_cast<std::size_t>(table.nptab[static_cast<std::size_t>(k)])];
+    if (w.yyb1 < 0) {
+      screen.setcolor(yellow);
+      screen.line(w.xx1t, w.yyt1, w.xx2t, w.yyt2);
+      screen.setcolor(brown);
+    } else {
+      const int plot[10] = {w.xx1t, w.yyb1, w.xx1t, w.yyt1, w.xx2t, w.yyt2,
+                            w.xx2t, w.yyb2, w.xx1t, w.yyb1};
+      screen.setfillstyle(solid_fill, w.kleur);
+      screen.fillpoly(5, plot);
+    }
+  }
+}
+
+}  // namespace
+
+void lscape(Sim& sim, Screen& screen, Host& host, Rng& rng) {
+  DrawTable table;
+  build_walls(sim, table);
+  sim.ctl.ltog = 0;
+  sim.vw.tel = table.np;
+
+  background(sim, screen);
+  paint_walls(table, screen);
+  // The deck moves with the eye: neither heeled nor moved by the swell.
+  if (sim.ctl.view == 360) boeg(screen);
+  // The scale rides with the swell.
+  if (sim.ctl.gtog != 0 || sim.ctl.baknr != 0) grid(sim, screen, host, rng, sim.vw.dein + 100);
+}
+
+}  // namespace vesko

@@ -124,7 +124,8 @@ struct Driver {
 struct EngineSound {
   std::atomic<int> sounds{1};
   std::atomic<int> rrpm{300};
-  int freq = 0;  // pulse phase, owned by the tick
+  int freq = 0;          // pulse phase, owned by the tick
+  bool playing = false;  // the tick's last act was a tone, owned by the tick
 };
 
 // The window table: rows of left, top, right, bottom (absolute, inclusive).

@@ -1,0 +1,39 @@
+#pragma once
+// The command line: vesko [OPTIONS] [<scenerynaam> <start_x> <start_y>].
+
+#include <string>
+#include <vector>
+
+namespace vesko {
+
+struct CommandLine {
+  enum Outcome { run, usage, help, version, error } outcome = run;
+  std::string message;  // error: the one line naming the bad option
+
+  std::string scenery = "NED";
+  double start_x = 158.7, start_y = 214.51;
+  bool seed_given = false;
+  unsigned seed = 0;
+  bool no_title = false;
+  bool headless = false;
+  bool keys_given = false;
+  std::string keys;       // --keys
+  std::string keys_file;  // --keys-file
+  std::string trace;
+  std::string screenshot;
+  std::string frames;
+  std::string sound_log;
+  int scale = 0;  // 0: the largest that fits
+  bool fullscreen = false;
+};
+
+CommandLine parse_command_line(const std::vector<std::string>& args);
+
+// A start coordinate as the program has always read it: a decimal integer
+// with optional blanks and sign, up to the first non-digit; no digits give 0.
+long read_coordinate(const std::string& text);
+
+extern const char* const usage_line;
+std::string help_text();
+
+}  // namespace vesko

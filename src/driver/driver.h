@@ -1,0 +1,73 @@
+#pragma once
+// The simulation driver: start-up, the key commands, the world update of one
+// pass, the engine sound and the main loop.
+
+#include <cstdio>
+#include <optional>
+#include <string>
+
+#include "platform/host.h"
+#include "platform/rng.h"
+#include "platform/screen.h"
+#include "state/sim.h"
+
+namespace vesko {
+
+// Applies the command of key kk. Returns true when the command ends the pass
+// at once (no step, drawing, pause or flip). Space holds control in the map
+// view and "r" waits for its digit, both through host.
+bool apply_command(Sim& sim, Screen& screen, Host& host, int kk);
+
+// The visibility key grid, used when automatic visibility is switched off.
+double vis_on_grid(double vis);
+
+// One simulated step of dt seconds (everything between the key command and
+// the outside view).
+void world_update(Sim& sim, Host& host, Rng& rng);
+
+// The timer-tick handler of the engine tone.
+void timer_tick(EngineSound& sound, Host& host);
+
+// Installs timer_tick on the host's user tick for its lifetime (setint(1) and
+// setint(0)); the end always leaves the speaker silent.
+class TickGuard {
+ public:
+  TickGuard(EngineSound& sound, Host& host);
+  ~TickGuard();
+  TickGuard(const TickGuard&) = delete;
+  TickGuard& operator=(const TickGuard&) = delete;
+
+ private:
+  Host& host_;
+};
+
+// The starting state: constants, wind, dimensions (title screen unless
+// skipped), ship, frames, map values, panel on both pages.
+void init(Sim& sim, Screen& screen, Host& host, Rng& rng, bool show_title);
+
+// JSON Lines trace of a run.
+class Trace {
+ public:
+  explicit Trace(std::FILE* out) : out_(out) {}
+  void start(const Sim& sim, unsigned seed);
+  void pass(const Sim& sim, int walls);
+  void end();
+
+ private:
+  std::FILE* out_;
+  long passes_ = 0;
+};
+
+struct RunConfig {
+  unsigned seed = 0;
+  bool seed_given = false;
+  bool show_title = true;
+  double start_x = 158.7, start_y = 214.51;
+};
+
+// Start-up after the scenery is loaded, then passes until Escape. Returns
+// normally at Escape; a ShutdownRequest from the host ends it early, and the
+// caller's RAII ends the run in order either way.
+void run_simulation(Sim& sim, Screen& screen, Host& host, const RunConfig& config, Trace* trace);
+
+}  // namespace vesko

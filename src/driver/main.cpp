@@ -1,0 +1,159 @@
+// vesko: the sailing-yacht simulator.
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "driver/cli.h"
+#include "driver/driver.h"
+#include "platform/headless_host.h"
+#include "platform/key_script.h"
+#include "platform/png_writer.h"
+#include "scenery/scenery.h"
+#include "setup/titel.h"
+#ifdef VESKO_HAVE_WINDOW
+#include "platform/window_host.h"
+#endif
+
+namespace {
+
+using namespace vesko;
+
+// Closes the trace file with its end line, whichever way the run ends.
+struct TraceFile {
+  std::FILE* file = nullptr;
+  std::unique_ptr<Trace> trace;
+  ~TraceFile() {
+    if (trace) trace->end();
+    if (file) std::fclose(file);
+  }
+};
+
+int fail(const std::string& message, int status) {
+  std::fprintf(stderr, "vesko: %s\n", message.c_str());
+  return status;
+}
+
+bool read_key_script(const CommandLine& cl, std::vector<KeyToken>& tokens, std::string& error,
+                     int& status) {
+  std::string text = cl.keys;
+  status = 2;
+  if (!cl.keys_file.empty()) {
+    std::ifstream f(cl.keys_file, std::ios::binary);
+    if (!f) {
+      error = cl.keys_file + ": " + std::strerror(errno);
+      status = 1;
+      return false;
+    }
+    std::stringstream ss;
+    ss << f.rdbuf();
+    for (char ch : ss.str())
+      if (ch != '\n' && ch != '\r') text += ch;
+    status = 1;
+  }
+  std::string why;
+  if (!parse_key_script(text, tokens, why)) {
+    error = (cl.keys_file.empty() ? std::string("option --keys") : cl.keys_file) + ": " + why;
+    return false;
+  }
+  return true;
+}
+
+int run(const CommandLine& cl) {
+  std::vector<KeyToken> tokens;
+  std::string error;
+  int status = 0;
+  if (!read_key_script(cl, tokens, error, status)) return fail(error, status);
+
+  // The scenery is read before anything opens, so that a bad one ends the
+  // run with its message before a window appears.
+  auto sim = std::make_unique<Sim>();
+  sim->world.filename = cl.scenery;
+  if (!laden(find_scenery(cl.scenery), sim->world, error)) return fail(error, 1);
+
+  if (!cl.frames.empty()) {
+    std::error_code ec;
+    std::filesystem::create_directories(cl.frames, ec);
+    if (ec) return fail(cl.frames + ": " + ec.message(), 1);
+  }
+  TraceFile trace;
+  if (!cl.trace.empty()) {
+    trace.file = std::fopen(cl.trace.c_str(), "w");
+    if (!trace.file) return fail(cl.trace + ": " + std::strerror(errno), 1);
+    trace.trace = std::make_unique<Trace>(trace.file);
+  }
+
+  Screen screen;
+  std::unique_ptr<Host> host;
+  if (cl.headless) {
+    host = std::make_unique<HeadlessHost>(screen, KeyScript(std::move(tokens)),
+                                          HeadlessOptions{cl.frames, cl.sound_log});
+  } else {
+#ifdef VESKO_HAVE_WINDOW
+    WindowOptions options;
+    options.scale = cl.scale;
+    options.fullscreen = cl.fullscreen;
+    options.script = KeyScript(std::move(tokens));
+    // TODO(window): frames and sound log
+    host = std::make_unique<WindowHost>(screen, std::move(options));
+#else
+    return fail("this vesko was built without a window; use --headless", 1);
+#endif
+  }
+  screen.on_visual_page = [&host](int page) { host->show_page(page); };
+
+  RunConfig config;
+  config.seed = cl.seed;
+  config.seed_given = cl.seed_given;
+  config.show_title = !cl.no_title;
+  config.start_x = cl.start_x;
+  config.start_y = cl.start_y;
+  try {
+    run_simulation(*sim, screen, *host, config, trace.trace.get());
+  } catch (const ShutdownRequest&) {
+    // The window closed, a signal arrived or the key script is used up: the
+    // same orderly end as Escape.
+  }
+  screen.on_visual_page = nullptr;
+  host.reset();  // the window closes
+  if (!cl.screenshot.empty() &&
+      !write_page_png(cl.screenshot, screen.page_pixels(screen.visualpage()), error))
+    return fail(error, 1);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  CommandLine cl = parse_command_line(args);
+  switch (cl.outcome) {
+    case CommandLine::usage:
+      std::printf("%s\n", usage_line);
+      return 0;
+    case CommandLine::help:
+      std::printf("%s", help_text().c_str());
+      return 0;
+    case CommandLine::version:
+      std::printf("vesko %s\n", std::string(VESKO_VERSION).c_str());
+      return 0;
+    case CommandLine::error:
+      return fail(cl.message, 2);
+    case CommandLine::run:
+      break;
+  }
+  install_shutdown_signals();
+  try {
+    return run(cl);
+  } catch (const RunError& e) {
+    return fail(e.what(), e.status);
+  } catch (const std::exception& e) {
+    return fail(std::string("internal error: ") + e.what(), 3);
+  }
+}

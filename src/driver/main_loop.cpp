@@ -1,0 +1,64 @@
+#include <cmath>
+
+#include "driver/driver.h"
+#include "panel/panel.h"
+#include "platform/keyboard.h"
+#include "view/view.h"
+
+namespace vesko {
+
+void run_simulation(Sim& sim, Screen& screen, Host& host, const RunConfig& config, Trace* trace) {
+  Driver& d = sim.drv;
+  d.lltog = 1;
+  d.geluid = 1;
+  // Kept: the old pause service calibrated itself on its first use.
+  host.delay_ms(1);
+
+  sim.boat.xloc = config.start_x;
+  sim.boat.yloc = config.start_y;
+  d.xoud = sim.boat.xloc;
+  d.youd = sim.boat.yloc;
+  sim.clock.iter = 0;
+
+  unsigned seed = config.seed_given ? config.seed
+                                    : static_cast<unsigned>(host.calendar_seconds() & 0xffff);
+  Rng rng(static_cast<std::uint16_t>(seed));
+
+  TickGuard tick(sim.sound, host);
+  sim.sound.sounds.store(0);
+  host.nosound();
+
+  init(sim, screen, host, rng, config.show_title);
+  d.ind = 0;
+  d.et = 0.1;
+  sim.vw.smin = 0.0;
+  if (trace) trace->start(sim, seed);
+
+  for (;;) {
+    double pass_start = host.clock_ms();
+    int kk = d.ind == 1 ? getk(host) : get(host);
+    if (kk != 0) d.ind = 0;
+    d.kk = kk;
+
+    if (!apply_command(sim, screen, host, kk)) {
+      world_update(sim, host, rng);
+      lscape(sim, screen, host, rng);
+      readouts(sim, screen);
+      int walls = sim.vw.tel;
+
+      // The pass lasts about one second: pause for what is left of it.
+      double left = 1000 - (host.clock_ms() - pass_start);
+      sim.vw.tel = left > 0 ? static_cast<int>(left) : 0;
+      host.delay_ms(sim.vw.tel);
+      if (trace) trace->pass(sim, walls);
+
+      screen.setvisualpage(sim.page);
+      sim.page = 1 - sim.page;
+      screen.setactivepage(sim.page);
+      sim.weather.wkoers = d.wres;
+    }
+    if (kk == 27) break;
+  }
+}
+
+}  // namespace vesko

@@ -1,0 +1,362 @@
+#include "platform/screen.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+// Conventions of this screen that callers may rely on:
+// - Coordinates are taken as 64-bit after the viewport offset is added, so no
+//   input, however far off the page, overflows; nothing is ever written
+//   outside the 640 x 350 page, with clipping on or off.
+// - Colours are taken modulo 16, as the 4-bit EGA planes take them.
+// - setactivepage and setvisualpage ignore page numbers other than 0 and 1.
+// - A viewport may lie partly or wholly off the page or be inverted; its
+//   origin is kept as given, and with clipping on only the part of its
+//   rectangle on the page can be drawn on (none when inverted).
+// - Fill patterns align to the page, not to the figure, so that neighbouring
+//   figures in the hatch match up. Pattern 0 fills with colour 0, pattern 7 is
+//   the hatch, every other pattern fills solid in the fill colour.
+// - fillpoly fills by the nonzero winding rule, sampling at pixel centres (a
+//   vertex (x, y) is the centre of pixel (x, y)): a pixel is inside when its
+//   centre is, with edges half-open to the right and below, so two polygons
+//   sharing an edge leave no gap and do not overlap. The outline drawn after
+//   the fill covers the boundary pixels in any case.
+// - pixel() gives -1 for a page or position that does not exist.
+
+namespace vesko {
+namespace {
+
+using i64 = long long;
+
+// Our own cross-hatch: two diagonal families four pixels apart, which reads
+// as a fine diamond mesh. Row r is the pattern of page rows with y % 8 == r,
+// bit 7 the pixel with x % 8 == 0.
+constexpr std::uint8_t hatch_pattern[8] = {0x88, 0x55, 0x22, 0x55, 0x88, 0x55, 0x22, 0x55};
+
+struct Rect {
+  i64 left, top, right, bottom;  // absolute, inclusive; empty when left > right or top > bottom
+  bool empty() const { return left > right || top > bottom; }
+};
+
+constexpr Rect page_rect{0, 0, screen_width - 1, screen_height - 1};
+
+Rect intersect(const Rect& a, const Rect& b) {
+  return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+          std::min(a.bottom, b.bottom)};
+}
+
+// Floor and ceiling of n / d for d > 0.
+template <typename T>
+T floor_div(T n, T d) {
+  T q = n / d;
+  return (n % d != 0 && n < 0) ? q - 1 : q;
+}
+template <typename T>
+T ceil_div(T n, T d) {
+  T q = n / d;
+  return (n % d != 0 && n > 0) ? q + 1 : q;
+}
+
+struct Crossing {
+  i64 x;        // first pixel at or right of the crossing
+  int winding;  // +1 edge going down, -1 going up
+};
+
+// A polygon edge oriented downwards, y0 < y1.
+struct Edge {
+  i64 x0, y0, x1, y1;
+  int winding;
+};
+
+}  // namespace
+
+Screen::Screen() = default;
+
+void Screen::setactivepage(int page) {
+  if (page >= 0 && page < page_count) active_ = page;
+}
+
+void Screen::setvisualpage(int page) {
+  if (page < 0 || page >= page_count) return;
+  visual_ = page;
+  if (on_visual_page) on_visual_page(page);
+}
+
+void Screen::cleardevice() {
+  pages_[active_].fill(0);
+  setviewport(0, 0, screen_width - 1, screen_height - 1, 1);
+}
+
+void Screen::setviewport(int left, int top, int right, int bottom, int clip) {
+  vp_left_ = left;
+  vp_top_ = top;
+  vp_right_ = right;
+  vp_bottom_ = bottom;
+  clip_ = clip != 0;
+}
+
+void Screen::clearviewport() {
+  Rect r = intersect({vp_left_, vp_top_, vp_right_, vp_bottom_}, page_rect);
+  if (r.empty()) return;
+  Page& p = pages_[active_];
+  for (i64 y = r.top; y <= r.bottom; ++y)
+    std::memset(&p[y * screen_width + r.left], 0, static_cast<std::size_t>(r.right - r.left + 1));
+}
+
+void Screen::setcolor(int colour) { colour_ = colour & 0x0f; }
+
+void Screen::setfillstyle(int pattern, int colour) {
+  fill_pattern_ = pattern;
+  fill_colour_ = colour & 0x0f;
+}
+
+namespace {
+
+// The drawing surface of one operation: the active page and the absolute
+// rectangle it may touch.
+struct Canvas {
+  std::uint8_t* pixels;
+  Rect clip;
+  i64 ox, oy;  // viewport origin
+
+  void plot(i64 x, i64 y, std::uint8_t c) const {
+    if (x >= clip.left && x <= clip.right && y >= clip.top && y <= clip.bottom)
+      pixels[y * screen_width + x] = c;
+  }
+
+  // Absolute end points. Pixel i along the major axis (0 .. d) lies at
+  // minor offset round(i * dm / d) with halves rounded up, counted from the
+  // end point with the smaller major coordinate; so both ends are drawn and
+  // the pixels do not depend on the order of the end points.
+  void line(i64 x1, i64 y1, i64 x2, i64 y2, std::uint8_t c) const {
+    if (clip.empty()) return;
+    i64 dx = std::llabs(x2 - x1), dy = std::llabs(y2 - y1);
+    bool steep = dy > dx;
+    // Map onto (major, minor) with major increasing.
+    i64 a0 = steep ? y1 : x1, b0 = steep ? x1 : y1;
+    i64 a1 = steep ? y2 : x2, b1 = steep ? x2 : y2;
+    if (a1 < a0) {
+      std::swap(a0, a1);
+      std::swap(b0, b1);
+    }
+    i64 d = a1 - a0;
+    i64 dm = std::llabs(b1 - b0);
+    i64 step = b1 >= b0 ? 1 : -1;
+    i64 amin = steep ? clip.top : clip.left, amax = steep ? clip.bottom : clip.right;
+    i64 bmin = steep ? clip.left : clip.top, bmax = steep ? clip.right : clip.bottom;
+    i64 first = std::max<i64>(0, amin - a0), last = std::min<i64>(d, amax - a0);
+    if (first > last) return;
+    if (d == 0) {
+      plot(a0, b0, c);  // a single point (steep is false here)
+      return;
+    }
+    // Offset at pixel i: floor((2 i dm + d) / (2 d)); kept as quotient q and
+    // remainder r of the running numerator.
+    i64 q, r;
+    {
+      // 2 * first * dm can exceed 64 bits only for coordinates near the int
+      // limits; do that one product wide.
+      __int128 num = static_cast<__int128>(2) * first * dm + d;
+      __int128 den = static_cast<__int128>(2) * d;
+      q = static_cast<i64>(num / den);
+      r = static_cast<i64>(num % den);
+    }
+    const i64 den = 2 * d, inc = 2 * dm;
+    for (i64 i = first; i <= last; ++i) {
+      i64 a = a0 + i, b = b0 + step * q;
+      if (b >= bmin && b <= bmax) {
+        if (steep)
+          pixels[a * screen_width + b] = c;
+        else
+          pixels[b * screen_width + a] = c;
+      }
+      r += inc;  // inc <= den, so at most one carry
+      if (r >= den) {
+        ++q;
+        r -= den;
+      }
+    }
+  }
+
+  // Fills absolute columns left .. right of row y with the fill style.
+  void span(i64 y, i64 left, i64 right, int pattern, std::uint8_t fill) const {
+    left = std::max(left, clip.left);
+    right = std::min(right, clip.right);
+    if (left > right || y < clip.top || y > clip.bottom) return;
+    std::uint8_t* row = pixels + y * screen_width;
+    if (pattern == empty_fill) {
+      std::memset(row + left, 0, static_cast<std::size_t>(right - left + 1));
+    } else if (pattern == hatch_fill) {
+      std::uint8_t bits = hatch_pattern[y & 7];
+      for (i64 x = left; x <= right; ++x) row[x] = (bits & (0x80 >> (x & 7))) ? fill : 0;
+    } else {
+      std::memset(row + left, fill, static_cast<std::size_t>(right - left + 1));
+    }
+  }
+};
+
+Canvas canvas(Page& page, int left, int top, int right, int bottom, bool clip) {
+  return {page.data(), clip ? intersect({left, top, right, bottom}, page_rect) : page_rect, left, top};
+}
+
+}  // namespace
+
+void Screen::plot(int x, int y, int colour) {
+  Canvas cv = canvas(pages_[active_], vp_left_, vp_top_, vp_right_, vp_bottom_, clip_);
+  cv.plot(cv.ox + x, cv.oy + y, static_cast<std::uint8_t>(colour & 0x0f));
+}
+
+void Screen::putpixel(int x, int y, int colour) { plot(x, y, colour); }
+
+void Screen::line(int x1, int y1, int x2, int y2) {
+  Canvas cv = canvas(pages_[active_], vp_left_, vp_top_, vp_right_, vp_bottom_, clip_);
+  cv.line(cv.ox + x1, cv.oy + y1, cv.ox + x2, cv.oy + y2, static_cast<std::uint8_t>(colour_));
+}
+
+void Screen::rectangle(int left, int top, int right, int bottom) {
+  Canvas cv = canvas(pages_[active_], vp_left_, vp_top_, vp_right_, vp_bottom_, clip_);
+  i64 l = cv.ox + left, t = cv.oy + top, r = cv.ox + right, b = cv.oy + bottom;
+  auto c = static_cast<std::uint8_t>(colour_);
+  cv.line(l, t, r, t, c);
+  cv.line(r, t, r, b, c);
+  cv.line(r, b, l, b, c);
+  cv.line(l, b, l, t, c);
+}
+
+void Screen::bar(int left, int top, int right, int bottom) {
+  Canvas cv = canvas(pages_[active_], vp_left_, vp_top_, vp_right_, vp_bottom_, clip_);
+  i64 l = cv.ox + left, t = cv.oy + top, r = cv.ox + right, b = cv.oy + bottom;
+  if (l > r) std::swap(l, r);
+  if (t > b) std::swap(t, b);
+  t = std::max(t, cv.clip.top);
+  b = std::min(b, cv.clip.bottom);
+  auto c = static_cast<std::uint8_t>(fill_colour_);
+  for (i64 y = t; y <= b; ++y) cv.span(y, l, r, fill_pattern_, c);
+}
+
+void Screen::drawpoly(int n, const int* points) {
+  if (n < 2 || !points) return;
+  Canvas cv = canvas(pages_[active_], vp_left_, vp_top_, vp_right_, vp_bottom_, clip_);
+  auto c = static_cast<std::uint8_t>(colour_);
+  for (int i = 0; i + 1 < n; ++i)
+    cv.line(cv.ox + points[2 * i], cv.oy + points[2 * i + 1], cv.ox + points[2 * i + 2],
+            cv.oy + points[2 * i + 3], c);
+}
+
+namespace {
+
+// Crossing of a downward edge with the centre line of row y, y0 <= y < y1:
+// the first pixel whose centre lies at or right of it.
+template <typename Wide>
+i64 crossing_x(const Edge& e, i64 y) {
+  Wide num = static_cast<Wide>(y - e.y0) * static_cast<Wide>(e.x1 - e.x0);
+  Wide den = static_cast<Wide>(e.y1 - e.y0);
+  return e.x0 + static_cast<i64>(ceil_div<Wide>(num, den));
+}
+
+template <typename Wide>
+void fill_rows(const Canvas& cv, const Edge* edges, int ne, i64 top, i64 bottom, Crossing* xs,
+               int pattern, std::uint8_t fill) {
+  for (i64 y = top; y <= bottom; ++y) {
+    int nx = 0;
+    for (int i = 0; i < ne; ++i) {
+      const Edge& e = edges[i];
+      if (y < e.y0 || y >= e.y1) continue;
+      xs[nx++] = {crossing_x<Wide>(e, y), e.winding};
+    }
+    if (nx < 2) continue;
+    std::sort(xs, xs + nx, [](const Crossing& a, const Crossing& b) { return a.x < b.x; });
+    int w = 0;
+    for (int i = 0; i + 1 < nx; ++i) {
+      w += xs[i].winding;
+      // Pixels from this crossing up to (not including) the next one.
+      if (w != 0 && xs[i + 1].x > xs[i].x) cv.span(y, xs[i].x, xs[i + 1].x - 1, pattern, fill);
+    }
+  }
+}
+
+}  // namespace
+
+void Screen::fillpoly(int n, const int* points) {
+  if (n < 1 || !points) return;
+  Canvas cv = canvas(pages_[active_], vp_left_, vp_top_, vp_right_, vp_bottom_, clip_);
+
+  // Room for the polygons the program draws (at most a few dozen points)
+  // without touching the heap; a larger one takes a heap buffer.
+  constexpr int fixed_points = 64;
+  Edge edge_buf[fixed_points];
+  Crossing cross_buf[fixed_points];
+  std::vector<Edge> edge_heap;
+  std::vector<Crossing> cross_heap;
+  Edge* edges = edge_buf;
+  Crossing* xs = cross_buf;
+  if (n > fixed_points) {
+    edge_heap.resize(static_cast<std::size_t>(n));
+    cross_heap.resize(static_cast<std::size_t>(n));
+    edges = edge_heap.data();
+    xs = cross_heap.data();
+  }
+
+  int ne = 0;
+  i64 ymin = 0, ymax = 0, extent = 0;
+  for (int i = 0; i < n; ++i) {
+    int j = (i + 1) % n;
+    i64 xa = cv.ox + points[2 * i], ya = cv.oy + points[2 * i + 1];
+    i64 xb = cv.ox + points[2 * j], yb = cv.oy + points[2 * j + 1];
+    if (i == 0) ymin = ymax = ya;
+    ymin = std::min(ymin, ya);
+    ymax = std::max(ymax, ya);
+    extent = std::max({extent, std::llabs(xa), std::llabs(ya)});
+    if (ya == yb) continue;  // a level edge crosses no row centre line
+    if (ya < yb)
+      edges[ne++] = {xa, ya, xb, yb, 1};
+    else
+      edges[ne++] = {xb, yb, xa, ya, -1};
+  }
+
+  i64 top = std::max(ymin, cv.clip.top), bottom = std::min(ymax, cv.clip.bottom);
+  if (ne >= 2 && top <= bottom && !cv.clip.empty()) {
+    auto fill = static_cast<std::uint8_t>(fill_colour_);
+    // Products of coordinate differences fit 64 bits while every coordinate
+    // stays below 2^30; only absurd inputs take the slower wide arithmetic.
+    if (extent < (i64{1} << 30))
+      fill_rows<i64>(cv, edges, ne, top, bottom, xs, fill_pattern_, fill);
+    else
+      fill_rows<__int128>(cv, edges, ne, top, bottom, xs, fill_pattern_, fill);
+  }
+
+  auto c = static_cast<std::uint8_t>(colour_);
+  for (int i = 0; i < n; ++i) {
+    int j = (i + 1) % n;
+    cv.line(cv.ox + points[2 * i], cv.oy + points[2 * i + 1], cv.ox + points[2 * j],
+            cv.oy + points[2 * j + 1], c);
+  }
+}
+
+void Screen::outtextxy(int x, int y, std::string_view text) {
+  Canvas cv = canvas(pages_[active_], vp_left_, vp_top_, vp_right_, vp_bottom_, clip_);
+  if (cv.clip.empty()) return;
+  auto c = static_cast<std::uint8_t>(colour_);
+  i64 top = cv.oy + y;
+  if (top > cv.clip.bottom || top + 7 < cv.clip.top) return;
+  i64 left = cv.ox + x;
+  for (std::size_t k = 0; k < text.size(); ++k, left += 8) {
+    if (left > cv.clip.right) break;
+    if (left + 7 < cv.clip.left) continue;
+    const auto& glyph = font_glyph(static_cast<unsigned char>(text[k]));
+    for (int r = 0; r < 8; ++r) {
+      std::uint8_t bits = glyph[r];
+      for (int b = 0; bits; ++b, bits = static_cast<std::uint8_t>(bits << 1))
+        if (bits & 0x80) cv.plot(left + b, top + r, c);
+    }
+  }
+}
+
+int Screen::pixel(int page, int x, int y) const {
+  if (page < 0 || page >= page_count || x < 0 || x >= screen_width || y < 0 || y >= screen_height)
+    return -1;
+  return pages_[page][static_cast<std::size_t>(y) * screen_width + x];
+}
+
+}  // namespace vesko

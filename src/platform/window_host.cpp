@@ -1,0 +1,508 @@
+#include "platform/window_host.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <cstring>
+#include <ctime>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "platform/png_writer.h"
+
+namespace vesko {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The PC's keyboard buffer holds 15 strokes; what is typed beyond is lost.
+constexpr std::size_t keyboard_buffer = 15;
+// How often a wait looks at the signals and at pixels drawn on the visible
+// page without a flip.
+constexpr int refresh_ms = 33;
+// The old monitor showed the 640 x 350 page on a 4:3 tube.
+constexpr int shown_width = 640;
+constexpr int shown_height = 480;
+
+constexpr int audio_rate_wanted = 48000;
+constexpr Sint16 speaker_amplitude = 5000;  // about a sixth of full scale
+
+// What the audio callback reads. hz is written by the tick thread (through
+// the speaker) and read by the audio thread; the rest belongs to the audio
+// thread once the device runs.
+struct Speaker {
+  std::atomic<int> hz{0};
+  std::uint32_t rate = audio_rate_wanted;
+  int channels = 1;
+  // Position in the wave in units of 1 / rate of a cycle: adding hz per
+  // sample walks one cycle in rate / hz samples, exactly, and a change of
+  // frequency carries on from where the wave was, without a click.
+  std::uint32_t phase = 0;
+};
+
+void SDLCALL fill_audio(void* user, Uint8* stream, int len) {
+  auto* s = static_cast<Speaker*>(user);
+  auto* out = reinterpret_cast<Sint16*>(stream);
+  const int frames = len / static_cast<int>(sizeof(Sint16) * s->channels);
+  const int hz = s->hz.load(std::memory_order_relaxed);
+  for (int i = 0; i < frames; ++i) {
+    Sint16 v = 0;
+    if (hz > 0) {
+      v = 2 * static_cast<std::uint64_t>(s->phase) < s->rate ? speaker_amplitude : -speaker_amplitude;
+      s->phase = static_cast<std::uint32_t>((s->phase + static_cast<std::uint64_t>(hz)) % s->rate);
+    }
+    for (int c = 0; c < s->channels; ++c) *out++ = v;
+  }
+}
+
+// Appends the Latin-1 codes of a UTF-8 text; characters beyond Latin-1 have
+// no code on the PC and are dropped, and so are control characters.
+void latin1_of_utf8(const char* text, std::deque<int>& out, std::size_t limit) {
+  const auto* p = reinterpret_cast<const unsigned char*>(text);
+  while (*p) {
+    unsigned cp;
+    int more;
+    if (*p < 0x80) {
+      cp = *p; more = 0;
+    } else if ((*p & 0xE0) == 0xC0) {
+      cp = *p & 0x1F; more = 1;
+    } else if ((*p & 0xF0) == 0xE0) {
+      cp = *p & 0x0F; more = 2;
+    } else if ((*p & 0xF8) == 0xF0) {
+      cp = *p & 0x07; more = 3;
+    } else {
+      ++p;  // a stray continuation byte
+      continue;
+    }
+    ++p;
+    bool ok = true;
+    for (int i = 0; i < more; ++i) {
+      if ((*p & 0xC0) != 0x80) { ok = false; break; }
+      cp = (cp << 6) | (*p & 0x3F);
+      ++p;
+    }
+    if (!ok || cp < 32 || cp == 127 || cp > 255) continue;
+    if (out.size() < limit) out.push_back(static_cast<int>(cp));
+  }
+}
+
+}  // namespace
+
+struct WindowHost::Impl {
+  Impl(const Screen& s, WindowOptions& o) : screen(s), script(std::move(o.script)) {}
+  ~Impl() { close(); }
+
+  void open(const WindowOptions& o);
+  void close();
+
+  // Display.
+  void present();
+  void refresh(bool force);
+  void toggle_fullscreen();
+
+  // Events and keys.
+  void handle(const SDL_Event& e);
+  void key_down(const SDL_KeyboardEvent& k);
+  void push(int code) {
+    if (keys.size() < keyboard_buffer) keys.push_back(code);
+  }
+  void flush_pending() {
+    if (pending) push(0);
+    pending = false;
+  }
+  void pump();
+  void wait_events(int timeout_ms);
+  void check_quit() const {
+    if (quit || shutdown_requested()) throw ShutdownRequest();
+  }
+  void write_shot(const std::string& file) const {
+    std::string error;
+    if (!write_page_png(file, screen.page_pixels(screen.visualpage()), error)) throw RunError(error, 1);
+  }
+
+  // Tick.
+  void stop_tick();
+
+  const Screen& screen;
+  KeyScript script;
+  const Clock::time_point started = Clock::now();
+
+  bool sdl_video = false;
+  SDL_Window* window = nullptr;
+  SDL_Renderer* renderer = nullptr;
+  SDL_Texture* texture = nullptr;
+  bool fullscreen = false;
+
+  SDL_AudioDeviceID audio = 0;
+  Speaker speaker;
+
+  std::deque<int> keys;
+  // A key went down whose character, if it has one, comes as text input
+  // right after it; without one it is a stroke with code 0.
+  bool pending = false;
+  // The key that just went down was taken whole (Ctrl or Alt held, F11): the
+  // text it may still produce is not a second stroke.
+  bool swallow_text = false;
+  bool quit = false;
+
+  // What the window shows now, to see when the visible page changed.
+  Page shown{};
+  int shown_page = -1;
+  bool dirty = true;
+  Clock::time_point last_refresh{};
+
+  std::thread tick_thread;
+  std::mutex tick_mutex;
+  std::condition_variable tick_wake;
+  bool tick_stop = false;
+};
+
+void WindowHost::Impl::open(const WindowOptions& o) {
+  // Our own SIGINT / SIGTERM handlers decide about the end, not SDL's.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+  SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+  if (SDL_Init(SDL_INIT_VIDEO) != 0)
+    throw RunError(std::string("cannot open a window (") + SDL_GetError() +
+                       "); use --headless to run without one", 1);
+  sdl_video = true;
+
+  int scale = o.scale;
+  if (scale <= 0) {
+    SDL_Rect usable;
+    scale = 1;
+    if (SDL_GetDisplayUsableBounds(0, &usable) == 0)
+      scale = std::max(1, std::min(usable.w / shown_width, usable.h / shown_height));
+  }
+  fullscreen = o.fullscreen;
+  Uint32 flags = SDL_WINDOW_RESIZABLE | (fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  window = SDL_CreateWindow("Vesko", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                            shown_width * scale, shown_height * scale, flags);
+  if (window) renderer = SDL_CreateRenderer(window, -1, 0);
+  if (renderer)
+    texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                screen_width, screen_height);
+  if (!texture)
+    throw RunError(std::string("cannot open a window (") + SDL_GetError() +
+                       "); use --headless to run without one", 1);
+  SDL_SetWindowMinimumSize(window, shown_width / 2, shown_height / 2);
+
+  // The mouse means nothing to the program; its motion need not wake a wait.
+  for (Uint32 type : {SDL_MOUSEMOTION, SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP, SDL_MOUSEWHEEL})
+    SDL_EventState(type, SDL_IGNORE);
+  SDL_StartTextInput();
+
+  // No sound card is no fault: the run is silent.
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
+    SDL_AudioSpec want{}, have{};
+    want.freq = audio_rate_wanted;
+    want.format = AUDIO_S16SYS;
+    want.channels = 1;
+    want.samples = 512;
+    want.callback = fill_audio;
+    want.userdata = &speaker;
+    audio = SDL_OpenAudioDevice(nullptr, 0, &want, &have,
+                                SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_CHANNELS_CHANGE);
+    if (audio != 0) {
+      speaker.rate = static_cast<std::uint32_t>(have.freq);
+      speaker.channels = have.channels;
+      SDL_PauseAudioDevice(audio, 0);
+    }
+  }
+
+  refresh(true);
+}
+
+void WindowHost::Impl::close() {
+  stop_tick();
+  speaker.hz.store(0);
+  if (audio != 0) SDL_CloseAudioDevice(audio);
+  audio = 0;
+  if (texture) SDL_DestroyTexture(texture);
+  if (renderer) SDL_DestroyRenderer(renderer);
+  if (window) SDL_DestroyWindow(window);
+  texture = nullptr;
+  renderer = nullptr;
+  window = nullptr;
+  if (sdl_video) SDL_Quit();
+  sdl_video = false;
+}
+
+void WindowHost::Impl::present() {
+  shown_page = screen.visualpage();
+  shown = screen.page_pixels(shown_page);
+  last_refresh = Clock::now();
+  dirty = false;
+
+  // Paletted page to RGB only here, at the moment it is shown.
+  void* pixels = nullptr;
+  int pitch = 0;
+  if (SDL_LockTexture(texture, nullptr, &pixels, &pitch) == 0) {
+    for (int y = 0; y < screen_height; ++y) {
+      auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(pixels) + y * pitch);
+      const std::uint8_t* src = shown.data() + y * screen_width;
+      for (int x = 0; x < screen_width; ++x) row[x] = 0xFF000000u | ega_palette[src[x] & 15];
+    }
+    SDL_UnlockTexture(texture);
+  }
+
+  // The largest 4:3 rectangle in the window, black bars round it.
+  int w = 0, h = 0;
+  SDL_GetRendererOutputSize(renderer, &w, &h);
+  SDL_Rect dest;
+  if (static_cast<long>(w) * 3 > static_cast<long>(h) * 4) {
+    dest.h = h;
+    dest.w = h * 4 / 3;
+  } else {
+    dest.w = w;
+    dest.h = w * 3 / 4;
+  }
+  dest.x = (w - dest.w) / 2;
+  dest.y = (h - dest.h) / 2;
+  SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+  SDL_RenderClear(renderer);
+  SDL_RenderCopy(renderer, texture, nullptr, &dest);
+  SDL_RenderPresent(renderer);
+}
+
+// Shows the visible page again when it is not what the window shows: the
+// program may draw straight on the visible page (the dialog does) and only
+// then wait for a key.
+void WindowHost::Impl::refresh(bool force) {
+  if (!force && !dirty) {
+    if (Clock::now() - last_refresh < std::chrono::milliseconds(refresh_ms)) return;
+    last_refresh = Clock::now();
+    const int page = screen.visualpage();
+    if (page == shown_page && screen.page_pixels(page) == shown) return;
+  }
+  present();
+}
+
+void WindowHost::Impl::toggle_fullscreen() {
+  fullscreen = !fullscreen;
+  SDL_SetWindowFullscreen(window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  dirty = true;
+}
+
+void WindowHost::Impl::key_down(const SDL_KeyboardEvent& k) {
+  flush_pending();
+  swallow_text = false;
+  const SDL_Keycode sym = k.keysym.sym;
+  const Uint16 mod = k.keysym.mod;
+  const bool enter = sym == SDLK_RETURN || sym == SDLK_KP_ENTER;
+
+  if (sym == SDLK_F11 || (enter && (mod & KMOD_ALT))) {
+    if (!k.repeat) toggle_fullscreen();
+    swallow_text = true;
+    return;
+  }
+  if (sym == SDLK_c && (mod & KMOD_CTRL)) {
+    quit = true;
+    swallow_text = true;
+    return;
+  }
+  switch (sym) {
+    case SDLK_ESCAPE: push(27); return;
+    case SDLK_RETURN: case SDLK_KP_ENTER: push(13); return;
+    case SDLK_BACKSPACE: push(8); return;
+    case SDLK_DELETE: push(127); return;
+    case SDLK_TAB: push(9); return;
+    case SDLK_LSHIFT: case SDLK_RSHIFT: case SDLK_LCTRL: case SDLK_RCTRL:
+    case SDLK_LALT: case SDLK_RALT: case SDLK_LGUI: case SDLK_RGUI: case SDLK_MODE:
+    case SDLK_CAPSLOCK: case SDLK_NUMLOCKCLEAR: case SDLK_SCROLLLOCK:
+      return;  // a modifier alone is no key stroke
+    default: break;
+  }
+  // With Ctrl a letter is its control code, as on the PC; with the left Alt
+  // (the right one is AltGr on many layouts and makes characters) a key has
+  // only its scan code. Either way its text, if any, is not a stroke.
+  if ((mod & KMOD_CTRL) || (mod & KMOD_LALT)) {
+    swallow_text = true;
+    const bool printable = sym >= 32 && sym < 127;
+    if ((mod & KMOD_CTRL) && sym >= SDLK_a && sym <= SDLK_z)
+      push(sym - SDLK_a + 1);
+    else if (!printable || !(mod & KMOD_CTRL))
+      push(0);
+    return;
+  }
+  if (sym >= 32 && sym < 127) return;  // its character follows as text input
+  pending = true;  // keypad, cursor and function keys, other alphabets
+}
+
+void WindowHost::Impl::handle(const SDL_Event& e) {
+  switch (e.type) {
+    case SDL_QUIT:
+      quit = true;
+      break;
+    case SDL_WINDOWEVENT:
+      switch (e.window.event) {
+        case SDL_WINDOWEVENT_CLOSE: quit = true; break;
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_RESIZED:
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_MAXIMIZED:
+          dirty = true;
+          break;
+        default: break;
+      }
+      break;
+    case SDL_RENDER_TARGETS_RESET:
+      dirty = true;
+      break;
+    case SDL_RENDER_DEVICE_RESET:
+      if (texture) SDL_DestroyTexture(texture);
+      texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                  screen_width, screen_height);
+      if (!texture) throw RunError(std::string("the window cannot be drawn: ") + SDL_GetError(), 1);
+      dirty = true;
+      break;
+    case SDL_KEYDOWN:
+      key_down(e.key);
+      break;
+    case SDL_TEXTINPUT:
+      if (swallow_text) {
+        swallow_text = false;
+        break;
+      }
+      pending = false;  // the key that went down has its character
+      latin1_of_utf8(e.text.text, keys, keyboard_buffer);
+      break;
+    default: break;
+  }
+}
+
+void WindowHost::Impl::pump() {
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) handle(e);
+  flush_pending();
+  if (dirty) present();
+}
+
+// Sleeps until an event comes or the timeout passes, then takes every event
+// that waits.
+void WindowHost::Impl::wait_events(int timeout_ms) {
+  SDL_Event e;
+  if (SDL_WaitEventTimeout(&e, std::max(1, timeout_ms))) handle(e);
+  pump();
+}
+
+void WindowHost::Impl::stop_tick() {
+  {
+    std::lock_guard lock(tick_mutex);
+    tick_stop = true;
+  }
+  tick_wake.notify_all();
+  if (tick_thread.joinable()) tick_thread.join();
+}
+
+WindowHost::WindowHost(const Screen& screen, WindowOptions options)
+    : impl_(std::make_unique<Impl>(screen, options)) {
+  impl_->open(options);
+}
+
+WindowHost::~WindowHost() = default;
+
+bool WindowHost::has_sound() const { return impl_->audio != 0; }
+
+bool WindowHost::key_waiting() {
+  Impl& m = *impl_;
+  m.pump();
+  m.refresh(false);
+  m.check_quit();
+  if (!m.script.used_up()) {
+    m.script.run_shots([&m](const std::string& f) { m.write_shot(f); });
+    if (!m.script.used_up()) return m.script.test();
+  }
+  return !m.keys.empty();
+}
+
+int WindowHost::read_key() {
+  Impl& m = *impl_;
+  m.pump();
+  m.refresh(false);
+  m.check_quit();
+  if (!m.script.used_up()) {
+    const int code = m.script.read([&m](const std::string& f) { m.write_shot(f); });
+    if (code >= 0) return code;
+  }
+  for (;;) {
+    if (!m.keys.empty()) {
+      const int code = m.keys.front();
+      m.keys.pop_front();
+      return code;
+    }
+    m.wait_events(refresh_ms);
+    m.refresh(false);
+    m.check_quit();
+  }
+}
+
+void WindowHost::delay_ms(int ms) {
+  Impl& m = *impl_;
+  const auto end = Clock::now() + std::chrono::milliseconds(std::max(0, ms));
+  m.pump();
+  m.refresh(false);
+  m.check_quit();
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now());
+    if (left.count() <= 0) break;
+    m.wait_events(static_cast<int>(std::min<long long>(left.count(), refresh_ms)));
+    m.refresh(false);
+    m.check_quit();
+  }
+  std::this_thread::sleep_until(end);  // the last fraction of a millisecond
+}
+
+void WindowHost::sleep_s(int s) {
+  if (s > 0) delay_ms(1000 * s);
+}
+
+std::int64_t WindowHost::calendar_seconds() { return static_cast<std::int64_t>(std::time(nullptr)); }
+
+double WindowHost::clock_ms() {
+  return std::chrono::duration<double, std::milli>(Clock::now() - impl_->started).count();
+}
+
+void WindowHost::start_tick(std::function<void()> handler) {
+  Impl& m = *impl_;
+  m.stop_tick();
+  m.tick_stop = false;
+  m.tick_thread = std::thread([&m, handler = std::move(handler)] {
+    // Tick k falls at start + k periods, each deadline taken from the start
+    // and not from the tick before, so the rate never drifts.
+    constexpr double period_ns = 65536.0 * 1e9 / 1193182.0;
+    auto start = Clock::now();
+    std::unique_lock lock(m.tick_mutex);
+    for (long long k = 1;; ++k) {
+      auto due = start + std::chrono::nanoseconds(std::llround(static_cast<double>(k) * period_ns));
+      if (m.tick_wake.wait_until(lock, due, [&m] { return m.tick_stop; })) return;
+      // After a suspend of the machine, go on from now instead of firing
+      // the missed ticks in a burst.
+      if (Clock::now() - due > std::chrono::seconds(1)) {
+        start = Clock::now() - std::chrono::nanoseconds(std::llround(static_cast<double>(k) * period_ns));
+      }
+      lock.unlock();
+      handler();
+      lock.lock();
+    }
+  });
+}
+
+void WindowHost::stop_tick() { impl_->stop_tick(); }
+
+void WindowHost::show_page(int /*page*/) {
+  // The Screen's visual page is the one shown; it has just been set.
+  impl_->present();
+}
+
+void WindowHost::speaker(int hz) { impl_->speaker.hz.store(std::max(0, hz), std::memory_order_relaxed); }
+
+}  // namespace vesko

@@ -24,6 +24,10 @@ double vis_on_grid(double vis);
 // One simulated step of dt seconds (everything between the key command and
 // the outside view).
 void world_update(Sim& sim, Host& host, Rng& rng);
+// The part of the step after the force model: engine-sound flags, step
+// limits, integration, current, rescan, visibility drift, clocks, swell and
+// roll. Reads the forces calc1 left in sim.boat.
+void move_boat(Sim& sim, Host& host, Rng& rng);
 
 // The timer-tick handler of the engine tone.
 void timer_tick(EngineSound& sound, Host& host);

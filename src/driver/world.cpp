@@ -6,21 +6,24 @@
 namespace vesko {
 
 void world_update(Sim& sim, Host& host, Rng& rng) {
+  sim.clock.iter = sim.clock.iter + 1;
+
+  // Kept: the offset runs from -11 to +9 (mean -1), and the result is not
+  // brought back into 0 .. 360; it lasts for this pass only.
+  sim.drv.wres = sim.weather.wkoers;
+  sim.weather.wkoers = sim.weather.wkoers + (rng.next() % 21) - 11;
+
+  calc1(sim, rng);
+  move_boat(sim, host, rng);
+}
+
+void move_boat(Sim& sim, Host& host, Rng& rng) {
   Motion& b = sim.boat;
   Controls& c = sim.ctl;
   Weather& w = sim.weather;
   Driver& d = sim.drv;
   const Ship& ship = sim.ship;
   const double rad = sim.k.rad;
-
-  sim.clock.iter = sim.clock.iter + 1;
-
-  // Kept: the offset runs from -11 to +9 (mean -1), and the result is not
-  // brought back into 0 .. 360; it lasts for this pass only.
-  d.wres = w.wkoers;
-  w.wkoers = w.wkoers + (rng.next() % 21) - 11;
-
-  calc1(sim, rng);
 
   if (c.rpm != 0 && d.geluid == 1) {
     sim.sound.sounds.store(1);

@@ -11,7 +11,26 @@ namespace vesko {
 // helling, roer, the sail angles, zkoers, inval). Draws one random number.
 void calc1(Sim& sim, Rng& rng);
 
+// The same with the random number r (0 .. 32767) already drawn.
+void calc1(Sim& sim, int r);
+
 // The wind pressure of this pass, q = w^2 / 16 with w = (r mod 5) + wind - 2.
 double wind_pressure(double wind, int r);
+
+// The wind's direction relative to the heading, brought into -180 .. 180 by
+// one correction each way; positive from starboard.
+double relative_wind(double wkoers, double skoers);
+
+// The angle a sail takes with the sheet limit m, given the relative wind r
+// and its angle a of the previous pass (only the side of which matters).
+double sail_angle(double a, double m, double r);
+
+// One sail worked out: its new angle, direction, incidence, normal force,
+// drag and the forward and lateral components.
+struct SailForce {
+  double r, a, z, i, N, D, L, T;
+};
+SailForce sail_force(double a_before, double m, double area, double set, double q,
+                     double wkoers, double skoers, double rad);
 
 }  // namespace vesko

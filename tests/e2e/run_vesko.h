@@ -1,0 +1,116 @@
+#pragma once
+// Runs the real vesko binary and collects what it wrote.
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "scenery/scenery.h"
+
+namespace vesko::e2e {
+
+struct Result {
+  int status = -1;  // exit status, or -1 if it did not exit normally
+  std::string out, err;
+};
+
+inline std::string slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+// A fresh directory for one test's files.
+inline std::string work_dir(const std::string& name) {
+  std::string dir = testing::TempDir() + "/vesko-e2e-" + name + "-" + std::to_string(getpid());
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  return dir;
+}
+
+// Runs vesko with args in dir; stdout and stderr captured.
+inline Result run_vesko(const std::string& dir, const std::vector<std::string>& args) {
+  std::string out = dir + "/stdout", err = dir + "/stderr";
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(dir.c_str()) != 0) _exit(126);
+    std::freopen(out.c_str(), "w", stdout);
+    std::freopen(err.c_str(), "w", stderr);
+    std::vector<char*> argv;
+    std::string exe = VESKO_EXE;
+    argv.push_back(exe.data());
+    std::vector<std::string> copy = args;
+    for (std::string& a : copy) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    execv(exe.c_str(), argv.data());
+    _exit(127);
+  }
+  int ws = 0;
+  waitpid(pid, &ws, 0);
+  Result r;
+  r.status = WIFEXITED(ws) ? WEXITSTATUS(ws) : -1;
+  r.out = slurp(out);
+  r.err = slurp(err);
+  return r;
+}
+
+// A small island 1.5 km north of (158, 214) with a lighthouse beacon.
+inline void write_island(const std::string& path) {
+  Scenery s;
+  s.npunt = 6;
+  s.nlyn = 5;
+  int pts[6][3] = {{15700, 21520, 20}, {15940, 21520, 25}, {15940, 21700, 30},
+                   {15700, 21700, 15}, {15880, 21300, 40}, {15880, 21310, 12}};
+  for (int i = 0; i < 6; ++i) {
+    s.x[i] = pts[i][0];
+    s.y[i] = pts[i][1];
+    s.h[i] = pts[i][2];
+  }
+  int lines[5][2] = {{0, 1}, {1, 2}, {2, 3}, {3, 0}, {-1, 4}};
+  for (int i = 0; i < 5; ++i) {
+    s.p1[i] = lines[i][0];
+    s.p2[i] = lines[i][1];
+  }
+  s.bak[1] = 5;
+  std::vector<std::uint8_t> bytes = serialise_scenery(s);
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                              static_cast<std::streamsize>(bytes.size()));
+}
+
+// The lines of a text.
+inline std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> out;
+  std::stringstream ss(text);
+  for (std::string l; std::getline(ss, l);) out.push_back(l);
+  return out;
+}
+
+}  // namespace vesko::e2e
+
+namespace vesko::e2e {
+
+// The value of "key" in one trace line, as text ("" when absent).
+inline std::string field(const std::string& line, const std::string& key) {
+  std::string pat = "\"" + key + "\": ";
+  std::size_t at = line.find(pat);
+  if (at == std::string::npos) return "";
+  at += pat.size();
+  std::size_t end = line.find_first_of(",}", at);
+  return line.substr(at, end - at);
+}
+
+inline std::vector<std::string> events(const std::vector<std::string>& trace, const std::string& kind) {
+  std::vector<std::string> out;
+  for (const std::string& l : trace)
+    if (field(l, "event") == "\"" + kind + "\"") out.push_back(l);
+  return out;
+}
+
+}  // namespace vesko::e2e

@@ -1,0 +1,158 @@
+#pragma once
+// For runs of the window host under a virtual X server: start an Xvfb of our
+// own on a free display, read back what it shows (Xvfb keeps its screen as an
+// XWD file in the -fbdir directory, updated live), and drive a window with
+// xdotool.
+//
+//   XvfbSession x;                       // Xvfb -screen 0 1280x1024x24
+//   // run vesko with DISPLAY=x.display() (and SDL_AUDIODRIVER=disk, see
+//   // sound_analysis.h), then:
+//   x.xdotool("search --sync --name Vesko windowfocus --sync type '({<+'");
+//   x.xdotool("search --name Vesko key Escape F1");
+//   XwdImage shot;  read_xwd(x.framebuffer_file(), shot, error);
+//   x.xdotool("search --name Vesko windowclose");   // see close_window
+//
+// Xvfb has no window manager: a window sits at its own position, fullscreen
+// requests are not carried out, and nobody sends WM_DELETE_WINDOW. The
+// window is closed the way a window manager closes it by close_window.
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace vesko::e2e {
+
+class XvfbSession {
+ public:
+  explicit XvfbSession(int width = 1280, int height = 1024) {
+    char dir_template[] = "/tmp/vesko-xvfb-XXXXXX";
+    if (!mkdtemp(dir_template)) return;
+    dir_ = dir_template;
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+    const std::string fd = std::to_string(fds[1]);
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(fds[0]);
+      int null = open("/dev/null", O_WRONLY);
+      if (null >= 0) {
+        dup2(null, 1);
+        dup2(null, 2);
+      }
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-fbdir",
+             dir_.c_str(), "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(fds[1]);
+    // Xvfb writes the display number once it accepts clients.
+    char buf[16] = {};
+    ssize_t n = pid_ > 0 ? read(fds[0], buf, sizeof buf - 1) : -1;
+    close(fds[0]);
+    if (n > 0) display_ = ":" + std::string(buf, static_cast<std::size_t>(n - (buf[n - 1] == '\n')));
+  }
+  ~XvfbSession() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+    if (!dir_.empty()) {
+      std::remove(framebuffer_file().c_str());
+      rmdir(dir_.c_str());
+    }
+  }
+  XvfbSession(const XvfbSession&) = delete;
+  XvfbSession& operator=(const XvfbSession&) = delete;
+
+  bool ok() const { return !display_.empty(); }
+  const std::string& display() const { return display_; }
+  // The live screen as an XWD file.
+  std::string framebuffer_file() const { return dir_ + "/Xvfb_screen0"; }
+
+  // Runs xdotool with these arguments on this display; its exit status.
+  int xdotool(const std::string& args) const {
+    const std::string cmd = "DISPLAY=" + display_ + " xdotool " + args + " >/dev/null 2>&1";
+    return std::system(cmd.c_str());
+  }
+  // Closes the window named title as a window manager does: a
+  // WM_DELETE_WINDOW message, which SDL turns into a close of the window.
+  // xdotool's windowclose would destroy the window under the program instead.
+  int close_window(const std::string& title) const {
+    return xdotool("search --sync --name '^" + title + "$' windowquit");
+  }
+
+ private:
+  std::string dir_;
+  std::string display_;
+  pid_t pid_ = -1;
+};
+
+// A screen image as 0xRRGGBB pixels.
+struct XwdImage {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint32_t> rgb;
+  std::uint32_t at(int x, int y) const { return rgb[static_cast<std::size_t>(y) * width + x]; }
+};
+
+// Reads an XWD file of a 24/32-bit TrueColor screen, as Xvfb's -fbdir keeps
+// it.
+inline bool read_xwd(const std::string& path, XwdImage& out, std::string& error) {
+  std::ifstream in(path, std::ios::binary);
+  std::vector<unsigned char> d((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  auto field = [&d](int i) {
+    std::size_t o = static_cast<std::size_t>(i) * 4;
+    return (std::uint32_t{d[o]} << 24) | (std::uint32_t{d[o + 1]} << 16) | (std::uint32_t{d[o + 2]} << 8) |
+           std::uint32_t{d[o + 3]};
+  };
+  if (d.size() < 100) {
+    error = path + ": no XWD file";
+    return false;
+  }
+  const std::uint32_t header = field(0), width = field(4), height = field(5), byte_order = field(7),
+                      bpp = field(11), bpl = field(12), red = field(14), green = field(15),
+                      blue = field(16), ncolors = field(19);
+  if (field(1) != 7 || field(2) != 2 || bpp != 32) {
+    error = path + ": not a 32-bit ZPixmap XWD file";
+    return false;
+  }
+  const std::size_t start = header + static_cast<std::size_t>(ncolors) * 12;
+  if (d.size() < start + static_cast<std::size_t>(bpl) * height) {
+    error = path + ": XWD file too short";
+    return false;
+  }
+  auto shift_of = [](std::uint32_t mask) {
+    int s = 0;
+    while (mask && !(mask & 1)) {
+      mask >>= 1;
+      ++s;
+    }
+    return s;
+  };
+  out.width = static_cast<int>(width);
+  out.height = static_cast<int>(height);
+  out.rgb.assign(static_cast<std::size_t>(width) * height, 0);
+  for (std::uint32_t y = 0; y < height; ++y) {
+    for (std::uint32_t x = 0; x < width; ++x) {
+      const unsigned char* p = &d[start + static_cast<std::size_t>(y) * bpl + x * 4];
+      std::uint32_t v = byte_order == 0
+                            ? (std::uint32_t{p[3]} << 24 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[1]} << 8 | p[0])
+                            : (std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 | p[3]);
+      std::uint32_t r = (v & red) >> shift_of(red), g = (v & green) >> shift_of(green),
+                    b = (v & blue) >> shift_of(blue);
+      out.rgb[static_cast<std::size_t>(y) * width + x] = (r << 16) | (g << 8) | b;
+    }
+  }
+  return true;
+}
+
+}  // namespace vesko::e2e

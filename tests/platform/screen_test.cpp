@@ -1,0 +1,489 @@
+#include "platform/screen.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace vesko {
+namespace {
+
+using Points = std::vector<std::pair<int, int>>;
+
+int at(const Screen& s, int x, int y) { return s.pixel(s.activepage(), x, y); }
+
+// How many pixels of the active page have colour c (inside the absolute
+// rectangle, inclusive).
+int count(const Screen& s, int c, int l = 0, int t = 0, int r = screen_width - 1,
+          int b = screen_height - 1) {
+  int n = 0;
+  for (int y = t; y <= b; ++y)
+    for (int x = l; x <= r; ++x) n += at(s, x, y) == c;
+  return n;
+}
+
+bool page_blank(const Screen& s, int page) {
+  for (std::uint8_t v : s.page_pixels(page))
+    if (v != 0) return false;
+  return true;
+}
+
+TEST(Screen, StartsAsAfterInitgraph) {
+  Screen s;
+  EXPECT_TRUE(page_blank(s, 0));
+  EXPECT_TRUE(page_blank(s, 1));
+  EXPECT_EQ(s.activepage(), 0);
+  EXPECT_EQ(s.visualpage(), 0);
+  EXPECT_EQ(s.getcolor(), white);
+
+  // Viewport is the whole screen with clipping on: a line far past both
+  // sides fills exactly its row; a bar is solid in colour 15.
+  s.line(-50, 3, 700, 3);
+  EXPECT_EQ(count(s, white, 0, 3, 639, 3), 640);
+  EXPECT_EQ(count(s, white), 640);
+  s.bar(10, 10, 19, 14);
+  EXPECT_EQ(count(s, white, 10, 10, 19, 14), 50);
+  s.putpixel(0, 0, light_red);
+  EXPECT_EQ(at(s, 0, 0), light_red);
+}
+
+TEST(Screen, PixelOutsideThePageIsMinusOne) {
+  Screen s;
+  for (auto [page, x, y] : {std::tuple{0, -1, 0}, {0, 640, 0}, {0, 0, -1}, {0, 0, 350}, {2, 0, 0},
+                            {-1, 0, 0}})
+    EXPECT_EQ(s.pixel(page, x, y), -1) << page << " " << x << " " << y;
+  EXPECT_EQ(s.pixel(1, 639, 349), 0);
+}
+
+// The pixels a line of the screen sets, as (x, y), in page order.
+Points drawn(const Screen& s, int c) {
+  Points p;
+  for (int y = 0; y < screen_height; ++y)
+    for (int x = 0; x < screen_width; ++x)
+      if (at(s, x, y) == c) p.emplace_back(x, y);
+  return p;
+}
+
+TEST(ScreenLine, ExactPixelsOfShortLines) {
+  struct Case {
+    int x1, y1, x2, y2;
+    Points pixels;  // in page order
+  } cases[] = {
+      {10, 5, 14, 5, {{10, 5}, {11, 5}, {12, 5}, {13, 5}, {14, 5}}},
+      {7, 9, 7, 6, {{7, 6}, {7, 7}, {7, 8}, {7, 9}}},
+      {3, 3, 3, 3, {{3, 3}}},
+      {0, 0, 3, 3, {{0, 0}, {1, 1}, {2, 2}, {3, 3}}},
+      {3, 0, 0, 3, {{3, 0}, {2, 1}, {1, 2}, {0, 3}}},
+      // A half-way pixel steps at the half: 2 down over 4 across.
+      {0, 0, 4, 2, {{0, 0}, {1, 1}, {2, 1}, {3, 2}, {4, 2}}},
+      {4, 2, 0, 0, {{0, 0}, {1, 1}, {2, 1}, {3, 2}, {4, 2}}},
+      {20, 10, 21, 15, {{20, 10}, {20, 11}, {20, 12}, {21, 13}, {21, 14}, {21, 15}}},
+  };
+  for (const Case& c : cases) {
+    Screen s;
+    s.setcolor(yellow);
+    s.line(c.x1, c.y1, c.x2, c.y2);
+    EXPECT_EQ(drawn(s, yellow), c.pixels) << c.x1 << "," << c.y1 << " - " << c.x2 << "," << c.y2;
+  }
+}
+
+TEST(ScreenLine, BothEndsOnePixelPerStepAndTheSameEitherWay) {
+  // Lines in every octant, with and without half-way pixels.
+  const int lines[][4] = {{100, 100, 300, 137}, {100, 100, 137, 300}, {300, 100, 100, 137},
+                          {137, 100, 100, 300}, {5, 340, 630, 2},     {320, 10, 321, 340},
+                          {50, 60, 58, 64},     {600, 20, 20, 21},    {12, 300, 12, 299}};
+  for (const auto& l : lines) {
+    Screen a, b;
+    a.line(l[0], l[1], l[2], l[3]);
+    b.line(l[2], l[3], l[0], l[1]);
+    SCOPED_TRACE(testing::Message() << l[0] << "," << l[1] << " - " << l[2] << "," << l[3]);
+    EXPECT_EQ(a.page_pixels(0), b.page_pixels(0));
+    EXPECT_EQ(at(a, l[0], l[1]), white);
+    EXPECT_EQ(at(a, l[2], l[3]), white);
+
+    int dx = l[2] - l[0], dy = l[3] - l[1];
+    bool steep = std::abs(dy) > std::abs(dx);
+    int steps = std::max(std::abs(dx), std::abs(dy));
+    EXPECT_EQ(count(a, white), steps + 1);
+    for (auto [x, y] : drawn(a, white)) {
+      // Each pixel within half a pixel of the true line, across the major axis.
+      double t = steep ? double(y - l[1]) / dy : double(x - l[0]) / dx;
+      double off = steep ? x - (l[0] + t * dx) : y - (l[1] + t * dy);
+      EXPECT_LE(std::abs(off), 0.5) << x << "," << y;
+    }
+  }
+}
+
+TEST(ScreenRectangle, OutlineOnExactlyThoseRowsAndColumns) {
+  Screen s;
+  s.setcolor(light_red);
+  s.rectangle(10, 20, 30, 40);
+  for (int x = 10; x <= 30; ++x) {
+    EXPECT_EQ(at(s, x, 20), light_red);
+    EXPECT_EQ(at(s, x, 40), light_red);
+  }
+  for (int y = 20; y <= 40; ++y) {
+    EXPECT_EQ(at(s, 10, y), light_red);
+    EXPECT_EQ(at(s, 30, y), light_red);
+  }
+  EXPECT_EQ(count(s, light_red), 2 * 21 + 2 * 19);
+  EXPECT_EQ(count(s, 0, 11, 21, 29, 39), 19 * 19);
+}
+
+TEST(ScreenBar, FillsInTheFillColourWithoutOutline) {
+  Screen s;
+  s.setcolor(red);
+  s.setfillstyle(solid_fill, green);
+  s.bar(30, 20, 10, 25);  // corners in either order
+  EXPECT_EQ(count(s, green, 10, 20, 30, 25), 21 * 6);
+  EXPECT_EQ(count(s, green), 21 * 6);
+  EXPECT_EQ(count(s, red), 0);
+
+  s.setfillstyle(empty_fill, yellow);  // pattern 0 fills with the background
+  s.bar(12, 21, 13, 22);
+  EXPECT_EQ(count(s, 0), 640 * 350 - 21 * 6 + 4);
+  EXPECT_EQ(count(s, yellow), 0);
+}
+
+TEST(ScreenBar, HatchSetsFillColourAndBackgroundAlignedToThePage) {
+  Screen s;
+  s.setfillstyle(solid_fill, white);
+  s.bar(0, 0, 639, 349);
+  s.setfillstyle(hatch_fill, brown);
+  s.bar(100, 100, 163, 163);
+  s.bar(203, 101, 266, 164);  // another origin, same pattern per page pixel
+  int set = count(s, brown, 100, 100, 163, 163), clear = count(s, 0, 100, 100, 163, 163);
+  EXPECT_EQ(set + clear, 64 * 64);
+  EXPECT_GT(set, 64 * 64 / 5);
+  EXPECT_GT(clear, 64 * 64 / 5);
+  EXPECT_EQ(count(s, white, 100, 100, 163, 163), 0);
+  // The hatch is a cross-hatch: every row and every column of it has both.
+  for (int i = 0; i < 8; ++i) {
+    EXPECT_GT(count(s, brown, 100, 100 + i, 163, 100 + i), 0);
+    EXPECT_GT(count(s, 0, 100, 100 + i, 163, 100 + i), 0);
+    EXPECT_GT(count(s, brown, 100 + i, 100, 100 + i, 163), 0);
+  }
+  for (int y = 109; y <= 164; ++y)
+    for (int x = 204; x <= 266; ++x) ASSERT_EQ(at(s, x, y), at(s, x - 104, y - 8)) << x << "," << y;
+}
+
+TEST(ScreenDrawpoly, DrawsNMinusOneLinesNotClosed) {
+  Screen s;
+  s.setcolor(light_cyan);
+  const int pts[] = {10, 10, 50, 10, 50, 50};
+  s.drawpoly(3, pts);
+  EXPECT_EQ(count(s, light_cyan, 10, 10, 50, 10), 41);
+  EXPECT_EQ(count(s, light_cyan, 50, 10, 50, 50), 41);
+  EXPECT_EQ(count(s, light_cyan), 81);
+  EXPECT_EQ(at(s, 30, 30), 0);  // on the closing diagonal: not drawn
+
+  Screen one;
+  one.drawpoly(1, pts);  // no line at all
+  EXPECT_TRUE(page_blank(one, 0));
+}
+
+TEST(ScreenFillpoly, InteriorInFillStyleOutlineInDrawingColour) {
+  Screen s;
+  s.setcolor(yellow);
+  s.setfillstyle(solid_fill, blue);
+  const int square[] = {10, 10, 50, 10, 50, 50, 10, 50};  // not closed by the caller
+  s.fillpoly(4, square);
+  EXPECT_EQ(count(s, blue, 11, 11, 49, 49), 39 * 39);
+  EXPECT_EQ(count(s, yellow), 4 * 40);
+  EXPECT_EQ(count(s, yellow, 10, 50, 50, 50), 41);  // the closing side, back to the start
+  EXPECT_EQ(count(s, blue) + count(s, yellow), 41 * 41);
+
+  // A triangle: the interior near its slanted side is filled up to the
+  // outline and nothing lies past it.
+  Screen t;
+  t.setcolor(white);
+  t.setfillstyle(solid_fill, green);
+  const int tri[] = {100, 100, 200, 100, 100, 200};
+  t.fillpoly(3, tri);
+  for (int y = 101; y < 199; ++y) {
+    int edge = 300 - y;  // the hypotenuse x + y = 300
+    EXPECT_EQ(at(t, edge, y), white) << y;
+    EXPECT_EQ(at(t, edge - 1, y), green) << y;
+    EXPECT_EQ(at(t, edge + 1, y), 0) << y;
+  }
+}
+
+TEST(ScreenFillpoly, HatchInterior) {
+  Screen s;
+  s.setcolor(white);
+  s.setfillstyle(hatch_fill, brown);
+  const int pts[] = {100, 100, 180, 100, 180, 180, 100, 180};
+  s.fillpoly(4, pts);
+  Screen bar;
+  bar.setfillstyle(hatch_fill, brown);
+  bar.bar(101, 101, 179, 179);
+  for (int y = 101; y <= 179; ++y)
+    for (int x = 101; x <= 179; ++x) ASSERT_EQ(at(s, x, y), at(bar, x, y)) << x << "," << y;
+}
+
+TEST(ScreenFillpoly, OverlappingLoopsAreFilledByWinding) {
+  // A pentagram: its inner pentagon is wound twice and is filled (nonzero).
+  Screen s;
+  s.setcolor(white);
+  s.setfillstyle(solid_fill, red);
+  const int star[] = {200, 50, 259, 231, 105, 119, 295, 119, 141, 231};
+  s.fillpoly(5, star);
+  EXPECT_EQ(at(s, 200, 150), red);
+  EXPECT_EQ(at(s, 200, 100), red);  // a point of the star
+  EXPECT_EQ(at(s, 120, 200), 0);    // between two points
+}
+
+TEST(ScreenFillpoly, DegeneratePolygonsStillShowTheirOutline) {
+  struct Case {
+    const char* name;
+    std::vector<int> pts;
+    int outline_pixels;
+  } cases[] = {
+      {"flat", {10, 5, 20, 5, 30, 5}, 21},
+      {"collinear slope", {10, 10, 20, 20, 30, 30}, 21},
+      {"two points", {10, 10, 10, 40}, 31},
+      {"one point", {77, 88}, 1},
+  };
+  for (const Case& c : cases) {
+    Screen s;
+    s.setcolor(light_green);
+    s.setfillstyle(solid_fill, magenta);
+    s.fillpoly(static_cast<int>(c.pts.size() / 2), c.pts.data());
+    EXPECT_EQ(count(s, light_green), c.outline_pixels) << c.name;
+    EXPECT_EQ(count(s, magenta), 0) << c.name;
+    EXPECT_EQ(at(s, c.pts[0], c.pts[1]), light_green) << c.name;
+  }
+}
+
+TEST(ScreenFillpoly, WallsSharingEdgesLeaveNoGaps) {
+  // A strip of quadrilaterals with slanted shared sides, as the outside view
+  // paints walls, each filled and outlined in its own colour: together they
+  // cover their hull without a hole.
+  Screen s;
+  const int tops[] = {60, 47, 81, 30, 66, 52};
+  const int xs[] = {20, 77, 141, 200, 263, 331, 400};
+  for (int i = 0; i < 6; ++i) {
+    int top0 = tops[i], top1 = tops[(i + 1) % 6];
+    const int q[] = {xs[i], 200 + i * 3, xs[i], top0, xs[i + 1], top1, xs[i + 1], 200 + (i + 1) * 3};
+    s.setcolor(1 + i);
+    s.setfillstyle(solid_fill, 9 + i);
+    s.fillpoly(4, q);
+  }
+  for (int x = 20; x <= 400; ++x) {
+    int i = 0;
+    while (xs[i + 1] < x) ++i;
+    // Strictly inside the strip at this column.
+    double f = double(x - xs[i]) / (xs[i + 1] - xs[i]);
+    double top = tops[i] + f * (tops[(i + 1) % 6] - tops[i]);
+    double bottom = 200 + 3 * (i + f);
+    for (int y = static_cast<int>(std::ceil(top + 1)); y < bottom - 1; ++y)
+      ASSERT_NE(at(s, x, y), 0) << x << "," << y;
+  }
+}
+
+TEST(ScreenText, GlyphsInDrawingColourPixelsBetweenStrokesUntouched) {
+  Screen s;
+  s.setfillstyle(solid_fill, green);
+  s.bar(0, 0, 100, 30);
+  s.setcolor(yellow);
+  s.setviewport(10, 5, 300, 100, 1);
+  s.outtextxy(3, 4, "Ag");  // absolute top-left (13, 9)
+  const char text[] = "Ag";
+  for (int k = 0; k < 2; ++k) {
+    const auto& g = font_glyph(static_cast<unsigned char>(text[k]));
+    for (int r = 0; r < 8; ++r)
+      for (int c = 0; c < 8; ++c) {
+        bool on = g[r] & (0x80 >> c);
+        EXPECT_EQ(at(s, 13 + 8 * k + c, 9 + r), on ? yellow : green) << text[k] << " " << r << "," << c;
+      }
+  }
+  // The first pixel of 'A' is on its top row.
+  int first = 0;
+  while (!(font_glyph('A')[0] & (0x80 >> first))) ++first;
+  EXPECT_EQ(at(s, 13 + first, 9), yellow);
+  EXPECT_EQ(count(s, yellow, 0, 0, 639, 8), 0);
+  EXPECT_EQ(count(s, yellow, 29, 0, 639, 349), 0);  // nothing past the two cells
+}
+
+// Clipping at each edge of the viewport (100, 50) - (199, 149), for every
+// kind of figure, drawn across that edge: with clip on it stops at the edge,
+// with clip off it goes through.
+TEST(ScreenClip, EachOperationAtEachViewportEdge) {
+  struct Edge {
+    const char* name;
+    int inside_x, inside_y, outside_x, outside_y;  // absolute, either side of the edge
+  } edges[] = {
+      {"left", 100, 100, 99, 100},
+      {"right", 199, 100, 200, 100},
+      {"top", 150, 50, 150, 49},
+      {"bottom", 150, 149, 150, 150},
+  };
+  // Each figure covers the four probe pixels of every edge (viewport
+  // coordinates; the viewport's origin is (100, 50)).
+  struct Op {
+    const char* name;
+    std::function<void(Screen&)> draw;
+  } ops[] = {
+      {"putpixel",
+       [](Screen& s) {
+         for (const auto& [x, y] : Points{{0, 50}, {-1, 50}, {99, 50}, {100, 50}, {50, 0}, {50, -1},
+                                          {50, 99}, {50, 100}})
+           s.putpixel(x, y, white);
+       }},
+      {"line",
+       [](Screen& s) {
+         s.line(-20, 50, 120, 50);
+         s.line(50, 120, 50, -20);
+       }},
+      {"rectangle",
+       [](Screen& s) {
+         s.rectangle(-1, 50, 100, 200);  // its top side across left and right
+         s.rectangle(50, -1, 300, 100);  // its left side across top and bottom
+       }},
+      {"bar", [](Screen& s) { s.bar(-30, -30, 130, 130); }},
+      {"fillpoly",
+       [](Screen& s) {
+         const int p[] = {-60, 50, 50, -60, 160, 50, 50, 160};
+         s.fillpoly(4, p);
+       }},
+      {"drawpoly",
+       [](Screen& s) {
+         const int p[] = {-20, 50, 120, 50, 50, 50, 50, -20, 50, 120};
+         s.drawpoly(5, p);
+       }},
+      {"outtextxy",
+       [](Screen& s) {
+         // '_' fills its row 7 and '|' its column 3.
+         s.outtextxy(-16, 50 - 7, std::string(20, '_'));
+         for (int y = -20; y < 120; y += 8) s.outtextxy(50 - 3, y, "|");
+       }},
+  };
+  for (const Op& op : ops) {
+    for (int clip : {1, 0}) {
+      Screen s;
+      s.setcolor(white);
+      s.setfillstyle(solid_fill, white);
+      s.setviewport(100, 50, 199, 149, clip);
+      op.draw(s);
+      for (const Edge& e : edges) {
+        SCOPED_TRACE(testing::Message() << op.name << " clip " << clip << " " << e.name);
+        EXPECT_EQ(at(s, e.inside_x, e.inside_y), white);
+        EXPECT_EQ(at(s, e.outside_x, e.outside_y), clip ? 0 : white);
+      }
+      if (clip) {
+        EXPECT_EQ(count(s, white, 100, 50, 199, 149), count(s, white)) << op.name;
+      }
+    }
+  }
+}
+
+TEST(ScreenClip, ClearviewportClearsTheRectangleEvenWithClipOff) {
+  for (int clip : {1, 0}) {
+    Screen s;
+    s.setfillstyle(solid_fill, cyan);
+    s.bar(0, 0, 639, 349);
+    s.setviewport(100, 50, 199, 149, clip);
+    s.clearviewport();
+    EXPECT_EQ(count(s, 0), 100 * 100) << clip;
+    EXPECT_EQ(count(s, 0, 100, 50, 199, 149), 100 * 100) << clip;
+  }
+}
+
+TEST(ScreenClip, CleardeviceClearsTheActivePageAndResetsTheViewport) {
+  Screen s;
+  s.setfillstyle(solid_fill, cyan);
+  s.bar(0, 0, 639, 349);
+  s.setactivepage(1);
+  s.bar(0, 0, 639, 349);
+  s.setviewport(100, 50, 199, 149, 1);
+  s.cleardevice();
+  EXPECT_TRUE(page_blank(s, 1));
+  EXPECT_EQ(count(s, 0), 640 * 350);
+  EXPECT_EQ(s.pixel(0, 320, 175), cyan);  // the other page kept
+  s.putpixel(0, 0, red);
+  s.putpixel(639, 349, red);
+  EXPECT_EQ(at(s, 0, 0), red);
+  EXPECT_EQ(at(s, 639, 349), red);
+}
+
+// Coordinates far off the page, even at the limits of int, never write
+// outside the page (the sanitizer build checks the memory) and still give
+// the right pixels where the figure crosses the page.
+TEST(ScreenClip, FarCoordinatesStayOnThePage) {
+  for (int clip : {1, 0}) {
+    Screen s;
+    s.setviewport(0, 0, 639, 349, clip);
+    s.line(-100000, 175, 100000, 175);
+    EXPECT_EQ(count(s, white, 0, 175, 639, 175), 640);
+    s.setcolor(red);
+    s.line(-100000, -100000, 100000, 100000);
+    for (int i = 0; i < 350; ++i) ASSERT_EQ(at(s, i, i), red) << i;
+    EXPECT_EQ(count(s, red), 350);
+    s.setcolor(green);
+    s.line(INT_MIN, 3, INT_MAX, 3);
+    s.line(7, INT_MAX, 7, INT_MIN);
+    s.line(INT_MIN, INT_MIN, INT_MAX, INT_MAX);
+    s.rectangle(INT_MIN, INT_MIN, INT_MAX, INT_MAX);
+    EXPECT_EQ(count(s, green, 0, 3, 639, 3), 640);
+    s.setcolor(light_blue);
+    s.outtextxy(INT_MAX - 3, 10, "abc");
+    s.outtextxy(INT_MIN, INT_MIN, "abc");
+    s.outtextxy(-100000, 20, std::string(12600, '#'));  // runs across the page
+    EXPECT_GT(count(s, light_blue, 0, 20, 639, 27), 0);
+    s.setfillstyle(hatch_fill, yellow);
+    s.bar(INT_MIN, INT_MIN, INT_MAX, INT_MAX);
+    EXPECT_EQ(count(s, yellow) + count(s, 0), 640 * 350);
+    s.setfillstyle(solid_fill, magenta);
+    const int tri[] = {INT_MIN, INT_MIN, INT_MAX, 0, INT_MIN, INT_MAX};
+    s.setcolor(magenta);
+    s.fillpoly(3, tri);
+    EXPECT_EQ(count(s, magenta), 640 * 350);
+    const int far[] = {-100000, -100000, 100000, -100000, 100000, 100000, -100000, 100000};
+    s.setfillstyle(solid_fill, white);
+    s.fillpoly(4, far);
+    EXPECT_EQ(count(s, white), 640 * 350);
+  }
+  // A viewport origin near the limits of int: drawing relative to it.
+  Screen s;
+  s.setviewport(INT_MAX - 5, INT_MIN + 5, INT_MAX, INT_MIN + 9, 0);
+  s.line(INT_MIN, INT_MAX, INT_MAX, INT_MIN);
+  s.bar(INT_MIN, INT_MIN, INT_MAX, INT_MAX);
+  s.outtextxy(INT_MIN, INT_MAX, "x");
+  s.clearviewport();
+}
+
+TEST(ScreenPages, DrawingOnThePageBeingDrawnLeavesTheOtherAlone) {
+  Screen s;
+  std::vector<int> shown;
+  s.on_visual_page = [&](int p) { shown.push_back(p); };
+  s.setactivepage(1);
+  s.line(0, 0, 639, 349);
+  s.setfillstyle(solid_fill, red);
+  s.bar(10, 10, 20, 20);
+  s.outtextxy(100, 100, "Vesko");
+  EXPECT_TRUE(page_blank(s, 0));
+  EXPECT_EQ(s.pixel(1, 0, 0), white);
+  EXPECT_EQ(s.visualpage(), 0);
+  EXPECT_TRUE(shown.empty());
+
+  s.setvisualpage(1);
+  s.setvisualpage(0);
+  s.setvisualpage(2);  // no such page: ignored
+  s.setactivepage(-1);
+  EXPECT_EQ(shown, (std::vector<int>{1, 0}));
+  EXPECT_EQ(s.visualpage(), 0);
+  EXPECT_EQ(s.activepage(), 1);
+
+  s.setactivepage(0);
+  s.putpixel(0, 0, yellow);
+  EXPECT_EQ(s.pixel(0, 0, 0), yellow);
+  EXPECT_EQ(s.pixel(1, 0, 0), white);
+}
+
+}  // namespace
+}  // namespace vesko

@@ -76,7 +76,7 @@ constexpr Entry entries[] = {
 // Where the reason for refusing a yacht goes on the entry screen: below the
 // rows that a usable yacht's closing lines take, above "Druk een toets".
 constexpr int fault_y = 260;
-constexpr int line_chars = (screen_width - text_x) / 8;
+constexpr int line_chars = 60;  // about as wide as the title screen's notes
 
 template <std::size_t N>
 void draw_lines(Screen& screen, const TextLine (&lines)[N]) {

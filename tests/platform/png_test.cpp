@@ -1,0 +1,124 @@
+#include "platform/png_writer.h"
+
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/headless_host.h"
+
+namespace vesko {
+namespace {
+
+struct ReadPng {
+  bool ok = false;
+  png_uint_32 width = 0, height = 0;
+  int bit_depth = 0, colour_type = 0;
+  std::vector<png_color> palette;
+  std::vector<std::vector<png_byte>> rows;
+};
+
+ReadPng read_png(const std::string& path) {
+  ReadPng r;
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return r;
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    std::fclose(f);
+    r.ok = false;
+    return r;
+  }
+  png_init_io(png, f);
+  png_read_info(png, info);
+  png_get_IHDR(png, info, &r.width, &r.height, &r.bit_depth, &r.colour_type, nullptr, nullptr,
+               nullptr);
+  png_colorp pal = nullptr;
+  int n = 0;
+  if (png_get_PLTE(png, info, &pal, &n)) r.palette.assign(pal, pal + n);
+  r.rows.assign(r.height, std::vector<png_byte>(png_get_rowbytes(png, info)));
+  for (auto& row : r.rows) png_read_row(png, row.data(), nullptr);
+  png_read_end(png, nullptr);
+  png_destroy_read_struct(&png, &info, nullptr);
+  std::fclose(f);
+  r.ok = true;
+  return r;
+}
+
+std::string temp_path(const std::string& name) {
+  return (std::filesystem::path(testing::TempDir()) / name).string();
+}
+
+TEST(Png, PageIsA640By350PaletteImageIndexedByColourNumber) {
+  Screen s;
+  s.putpixel(0, 0, light_magenta);
+  s.putpixel(639, 349, yellow);
+  s.setcolor(brown);
+  s.line(10, 200, 20, 200);
+  std::string path = temp_path("page.png"), error;
+  ASSERT_TRUE(write_page_png(path, s.page_pixels(0), error)) << error;
+
+  ReadPng r = read_png(path);
+  ASSERT_TRUE(r.ok);
+  EXPECT_EQ(r.width, 640u);
+  EXPECT_EQ(r.height, 350u);
+  EXPECT_EQ(r.colour_type, PNG_COLOR_TYPE_PALETTE);
+  EXPECT_EQ(r.bit_depth, 8);
+  const unsigned expected[16] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA,
+                                 0xAA5500, 0xAAAAAA, 0x555555, 0x5555FF, 0x55FF55, 0x55FFFF,
+                                 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
+  ASSERT_EQ(r.palette.size(), 16u);
+  for (int i = 0; i < 16; ++i) {
+    unsigned rgb = unsigned(r.palette[i].red) << 16 | unsigned(r.palette[i].green) << 8 | r.palette[i].blue;
+    EXPECT_EQ(rgb, expected[i]) << "colour " << i;
+  }
+  EXPECT_EQ(r.rows[0][0], light_magenta);
+  EXPECT_EQ(r.rows[349][639], yellow);
+  EXPECT_EQ(r.rows[200][15], brown);
+  EXPECT_EQ(r.rows[200][21], 0);
+}
+
+TEST(Png, AnUnwritablePathGivesAnErrorNamingIt) {
+  Screen s;
+  std::string error;
+  EXPECT_FALSE(write_page_png("/nonexistent/dir/x.png", s.page_pixels(0), error));
+  EXPECT_NE(error.find("/nonexistent/dir/x.png"), std::string::npos) << error;
+}
+
+TEST(Png, HeadlessShotsAndFramesShowTheRightPage) {
+  std::string dir = temp_path("frames");
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  std::string shot = temp_path("shot.png");
+
+  Screen s;
+  std::vector<KeyToken> tokens;
+  std::string error;
+  ASSERT_TRUE(parse_key_script("{shot " + shot + "}a", tokens, error)) << error;
+  HeadlessHost host(s, KeyScript(std::move(tokens)), {.frames_dir = dir, .sound_log = {}});
+  s.on_visual_page = [&](int page) { host.show_page(page); };
+
+  s.setactivepage(1);
+  s.putpixel(1, 2, red);
+  s.setvisualpage(1);  // frame 1: page 1
+  s.setactivepage(0);
+  s.putpixel(1, 2, green);
+  EXPECT_TRUE(host.key_waiting());  // the shot, of the visible page 1
+  s.setvisualpage(0);  // frame 2: page 0
+
+  ReadPng f1 = read_png(dir + "/frame-000001.png");
+  ReadPng f2 = read_png(dir + "/frame-000002.png");
+  ReadPng sh = read_png(shot);
+  ASSERT_TRUE(f1.ok && f2.ok && sh.ok);
+  EXPECT_EQ(f1.rows[2][1], red);
+  EXPECT_EQ(f2.rows[2][1], green);
+  EXPECT_EQ(sh.rows[2][1], red);
+  EXPECT_FALSE(std::filesystem::exists(dir + "/frame-000003.png"));
+}
+
+}  // namespace
+}  // namespace vesko

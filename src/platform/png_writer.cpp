@@ -30,6 +30,9 @@ bool write_png(const std::string& path, const std::uint8_t* pixels, int width, i
     error = path + ": out of memory";
     return false;
   }
+  // Made before setjmp: a libpng error jumps back past everything made after
+  // it without running destructors.
+  std::vector<png_byte> row(static_cast<std::size_t>(width));
   if (setjmp(png_jmpbuf(png))) {
     png_destroy_write_struct(&png, &info);
     std::fclose(f);
@@ -47,7 +50,6 @@ bool write_png(const std::string& path, const std::uint8_t* pixels, int width, i
   }
   png_set_PLTE(png, info, palette, 16);
   png_write_info(png, info);
-  std::vector<png_byte> row(static_cast<std::size_t>(width));
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) row[x] = pixels[y * width + x] & 0x0f;
     png_write_row(png, row.data());

@@ -2,19 +2,38 @@
 
 #include <filesystem>
 #include <fstream>
-#include <regex>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace fs = std::filesystem;
 
 namespace {
 
+// The header named by an #include line, or "" for any other line.
+std::string included(std::string_view line) {
+  auto skip_blanks = [&] {
+    while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
+  };
+  skip_blanks();
+  if (!line.starts_with('#')) return {};
+  line.remove_prefix(1);
+  skip_blanks();
+  if (!line.starts_with("include")) return {};
+  line.remove_prefix(7);
+  skip_blanks();
+  if (line.empty() || (line.front() != '<' && line.front() != '"')) return {};
+  char close = line.front() == '<' ? '>' : '"';
+  line.remove_prefix(1);
+  std::size_t end = line.find(close);
+  return end == std::string_view::npos ? std::string() : std::string(line.substr(0, end));
+}
+
 // Every source file of the product (src, tools, bench) that includes a
-// header matching the pattern, as paths relative to the source tree.
-std::vector<std::string> includers(const std::regex& header) {
+// header for which is_it holds, as paths relative to the source tree.
+std::vector<std::string> includers(const std::function<bool(std::string_view)>& is_it) {
   const fs::path root = VESKO_SOURCE_DIR;
-  const std::regex include_line(R"(^\s*#\s*include\s*[<"]([^>"]+)[>"])");
   std::vector<std::string> found;
   for (const char* dir : {"src", "tools", "bench"}) {
     if (!fs::exists(root / dir)) continue;
@@ -24,9 +43,8 @@ std::vector<std::string> includers(const std::regex& header) {
       if (ext != ".cpp" && ext != ".h" && ext != ".hpp" && ext != ".cc") continue;
       std::ifstream in(entry.path());
       std::string line;
-      std::smatch m;
       while (std::getline(in, line)) {
-        if (std::regex_search(line, m, include_line) && std::regex_search(m[1].str(), header)) {
+        if (is_it(included(line))) {
           found.push_back(fs::relative(entry.path(), root).generic_string());
           break;
         }
@@ -36,15 +54,26 @@ std::vector<std::string> includers(const std::regex& header) {
   return found;
 }
 
+TEST(BuildHygiene, IncludeLinesAreRead) {
+  EXPECT_EQ(included("#include <SDL.h>"), "SDL.h");
+  EXPECT_EQ(included("  #  include \"SDL2/SDL_audio.h\" // x"), "SDL2/SDL_audio.h");
+  EXPECT_EQ(included("// #include <png.h>"), "");
+  EXPECT_EQ(included("#define include <png.h>"), "");
+}
+
 TEST(BuildHygiene, SdlOnlyInTheWindowHost) {
-  std::vector<std::string> files = includers(std::regex(R"(^SDL2?/|^SDL[_.])"));
+  std::vector<std::string> files = includers([](std::string_view h) {
+    return h.starts_with("SDL2/") || h.starts_with("SDL.") || h.starts_with("SDL_");
+  });
   EXPECT_FALSE(files.empty()) << "the window host's own include was not seen";
   for (const std::string& f : files)
     EXPECT_TRUE(f.starts_with("src/platform/window_host.")) << f << " includes SDL";
 }
 
 TEST(BuildHygiene, LibpngOnlyInThePngWriter) {
-  std::vector<std::string> files = includers(std::regex(R"(^(libpng1?6?/)?png(conf)?\.h$)"));
+  std::vector<std::string> files = includers([](std::string_view h) {
+    return h == "png.h" || h == "pngconf.h" || h.starts_with("libpng");
+  });
   EXPECT_EQ(files, std::vector<std::string>{"src/platform/png_writer.cpp"});
 }
 

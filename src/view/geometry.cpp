@@ -117,8 +117,9 @@ double line_distance(double x1w, double y1w, double x2w, double y2w) {
   double a = (y1w - y2w) / delta;
   double b = (x1w * y2w - x2w * y1w) / delta;
   double yf = b / (a * a + 1);
-  // kept: a segment across the looking direction (y1 = y2) always gets its
-  // perpendicular distance, even when the foot lies beside the segment.
+  // kept: the foot is judged by its forward coordinate alone. For a segment
+  // straight across the looking direction that comparison is left to
+  // rounding, and the nearer end may be taken instead of the perpendicular.
   if ((yf < y1w && yf < y2w) || (yf > y1w && yf > y2w)) return std::fmin(s1, s2);
   return std::fabs(yf) * std::sqrt(a * a + 1);
 }

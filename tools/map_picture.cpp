@@ -1,0 +1,173 @@
+#include "map_picture.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+
+#include "platform/screen.h"
+
+namespace vesko::scenery_tool {
+namespace {
+
+// 3 x 5 glyphs for the grid's numbers and the scale's unit; bit 2 is the
+// leftmost pixel of a row.
+struct Glyph {
+  char c;
+  std::uint8_t rows[5];
+};
+constexpr Glyph glyphs[] = {
+    {'0', {7, 5, 5, 5, 7}}, {'1', {2, 6, 2, 2, 7}}, {'2', {7, 1, 7, 4, 7}}, {'3', {7, 1, 7, 1, 7}},
+    {'4', {5, 5, 7, 1, 1}}, {'5', {7, 4, 7, 1, 7}}, {'6', {7, 4, 7, 5, 7}}, {'7', {7, 1, 1, 1, 1}},
+    {'8', {7, 5, 7, 5, 7}}, {'9', {7, 5, 7, 1, 7}}, {'k', {4, 5, 6, 5, 5}}, {'m', {0, 6, 7, 5, 5}},
+    {'-', {0, 0, 7, 0, 0}},
+};
+
+class Canvas {
+ public:
+  explicit Canvas(Picture& p) : p_(p) {}
+  void plot(int x, int y, int c) {
+    if (x >= 0 && y >= 0 && x < p_.width && y < p_.height) p_.pixels[static_cast<std::size_t>(y) * p_.width + x] = static_cast<std::uint8_t>(c);
+  }
+  void line(int x1, int y1, int x2, int y2, int c, int dotted = 0) {
+    int dx = std::abs(x2 - x1), dy = -std::abs(y2 - y1);
+    int sx = x1 < x2 ? 1 : -1, sy = y1 < y2 ? 1 : -1, err = dx + dy;
+    for (int n = 0;; ++n) {
+      if (!dotted || n % dotted == 0) plot(x1, y1, c);
+      if (x1 == x2 && y1 == y2) break;
+      int e2 = 2 * err;
+      if (e2 >= dy) err += dy, x1 += sx;
+      if (e2 <= dx) err += dx, y1 += sy;
+    }
+  }
+  void text(int x, int y, std::string_view s, int c, int scale) {
+    for (char ch : s) {
+      for (const Glyph& g : glyphs)
+        if (g.c == ch)
+          for (int r = 0; r < 5; ++r)
+            for (int b = 0; b < 3; ++b)
+              if (g.rows[r] & (4 >> b))
+                for (int i = 0; i < scale; ++i)
+                  for (int j = 0; j < scale; ++j) plot(x + b * scale + i, y + r * scale + j, c);
+      x += 4 * scale;
+    }
+  }
+  static int text_width(std::string_view s, int scale) { return static_cast<int>(s.size()) * 4 * scale - scale; }
+
+ private:
+  Picture& p_;
+};
+
+}  // namespace
+
+Picture draw_scenery_map(const Scenery& w, const MapOptions& o) {
+  // Bounds in scenery units over what is shown.
+  double xmin = 1e30, xmax = -1e30, ymin = 1e30, ymax = -1e30;
+  auto grow = [&](double x, double y) {
+    xmin = std::min(xmin, x), xmax = std::max(xmax, x), ymin = std::min(ymin, y), ymax = std::max(ymax, y);
+  };
+  for (int i = 0; i < w.npunt; ++i) grow(w.x[i], w.y[i]);
+  if (o.start) grow(o.start_x * 100, o.start_y * 100);
+  for (auto [x, y] : o.track) grow(x * 100, y * 100);
+  double span = std::max({xmax - xmin, ymax - ymin, 100.0});
+  xmin -= span * 0.02, xmax += span * 0.02, ymin -= span * 0.02, ymax += span * 0.02;
+
+  const int scale_text = o.width >= 900 ? 2 : 1;
+  const int pad = 12 * scale_text;
+  Picture p;
+  p.width = std::max(o.width, 64);
+  double sc = (p.width - 2.0 * pad) / std::max(xmax - xmin, 1.0);
+  p.height = std::min(static_cast<int>(std::ceil((ymax - ymin) * sc)) + 2 * pad, 16384);
+  p.pixels.assign(static_cast<std::size_t>(p.width) * p.height, 0);
+  Canvas cv(p);
+  auto px = [&](double x) { return static_cast<int>(std::lround(pad + (x - xmin) * sc)); };
+  auto py = [&](double y) { return static_cast<int>(std::lround(p.height - pad - (y - ymin) * sc)); };
+
+  // A 10 km grid, numbered every 50 km, so that positions can be read off.
+  for (long g = static_cast<long>(std::ceil(xmin / 1000)); g * 1000 <= xmax; ++g) {
+    cv.line(px(g * 1000.0), py(ymin), px(g * 1000.0), py(ymax), dark_grey, 3);
+    if (g % 5 == 0) {
+      std::string t = std::to_string(g * 10);
+      cv.text(px(g * 1000.0) - Canvas::text_width(t, scale_text) / 2, p.height - pad + 3 * scale_text, t,
+              light_grey, scale_text);
+    }
+  }
+  for (long g = static_cast<long>(std::ceil(ymin / 1000)); g * 1000 <= ymax; ++g) {
+    cv.line(px(xmin), py(g * 1000.0), px(xmax), py(g * 1000.0), dark_grey, 3);
+    if (g % 5 == 0) cv.text(2, py(g * 1000.0) - 2 * scale_text, std::to_string(g * 10), light_grey, scale_text);
+  }
+
+  for (int i = 0; i < w.nlyn; ++i) {
+    int a = w.p1[i], b = w.p2[i];
+    if (b < 0 || b >= w.npunt) continue;  // bare lines and hidden objects stay off the map
+    if (a < 0) {
+      int sx = px(w.x[b]), sy = py(w.y[b]);
+      for (int r = -1; r <= 1; ++r) cv.line(sx - 1, sy + r, sx + 1, sy + r, cyan);
+    } else if (a < w.npunt) {
+      cv.line(px(w.x[a]), py(w.y[a]), px(w.x[b]), py(w.y[b]), cyan);
+    }
+  }
+  for (int n = 1; n < beacon_slots; ++n) {
+    int b = w.bak[n];
+    if (b <= 0 || b >= w.npunt) continue;
+    int sx = px(w.x[b]), sy = py(w.y[b]), r = 3 * scale_text + 1;
+    for (int k = 0; k < 64; ++k) {
+      double t = k * 6.283185307179586 / 64;
+      cv.plot(sx + static_cast<int>(std::lround(r * std::cos(t))), sy + static_cast<int>(std::lround(r * std::sin(t))),
+              yellow);
+    }
+    cv.text(sx + r + 2, sy - r - 5 * scale_text, std::to_string(n), yellow, scale_text);
+  }
+  for (std::size_t k = 1; k < o.track.size(); ++k)
+    cv.line(px(o.track[k - 1].first * 100), py(o.track[k - 1].second * 100), px(o.track[k].first * 100),
+            py(o.track[k].second * 100), light_magenta);
+  if (o.start) {
+    int sx = px(o.start_x * 100), sy = py(o.start_y * 100), r = 4 * scale_text;
+    cv.line(sx - r, sy, sx + r, sy, white);
+    cv.line(sx, sy - r, sx, sy + r, white);
+  }
+  // Scale: 10 km.
+  int x0 = pad + 4 * scale_text, y0 = pad + 4 * scale_text, len = static_cast<int>(std::lround(1000 * sc));
+  cv.line(x0, y0, x0 + len, y0, white);
+  cv.line(x0, y0 - 2 * scale_text, x0, y0 + 2 * scale_text, white);
+  cv.line(x0 + len, y0 - 2 * scale_text, x0 + len, y0 + 2 * scale_text, white);
+  cv.text(x0 + len + 4 * scale_text, y0 - 2 * scale_text, "10 km", white, scale_text);
+  return p;
+}
+
+bool read_track(std::string_view text, const std::string& file, std::vector<std::pair<double, double>>& track,
+                std::string& error) {
+  track.clear();
+  int n = 0;
+  std::size_t pos = 0;
+  auto value = [](std::string_view line, std::string_view key, double& v) {
+    std::size_t k = line.find(key);
+    if (k == std::string_view::npos) return false;
+    std::size_t s = k + key.size();
+    while (s < line.size() && (line[s] == ' ' || line[s] == ':')) ++s;
+    auto [end, ec] = std::from_chars(line.data() + s, line.data() + line.size(), v);
+    return ec == std::errc() && end != line.data() + s && std::isfinite(v);
+  };
+  while (pos < text.size()) {
+    std::size_t nl = text.find('\n', pos);
+    std::string_view line = text.substr(pos, nl == std::string_view::npos ? std::string_view::npos : nl - pos);
+    ++n;
+    pos = nl == std::string_view::npos ? text.size() : nl + 1;
+    bool has_x = line.find("\"xloc\"") != std::string_view::npos;
+    bool has_y = line.find("\"yloc\"") != std::string_view::npos;
+    if (!has_x && !has_y) continue;
+    double x, y;
+    if (!value(line, "\"xloc\"", x) || !value(line, "\"yloc\"", y) || std::fabs(x) > 1e5 || std::fabs(y) > 1e5) {
+      error = file + ":" + std::to_string(n) + ": expected numbers for xloc and yloc";
+      return false;
+    }
+    track.push_back({x, y});
+  }
+  if (track.empty()) {
+    error = file + ": no positions (xloc, yloc) in it";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace vesko::scenery_tool

@@ -1,0 +1,415 @@
+#include "scenery_text.h"
+
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+namespace vesko::scenery_tool {
+namespace {
+
+std::vector<std::string_view> split_fields(std::string_view line) {
+  std::size_t hash = line.find('#');
+  if (hash != std::string_view::npos) line = line.substr(0, hash);
+  std::vector<std::string_view> out;
+  std::size_t i = 0;
+  while (i < line.size()) {
+    while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\r')) ++i;
+    std::size_t start = i;
+    while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r') ++i;
+    if (i > start) out.push_back(line.substr(start, i - start));
+  }
+  return out;
+}
+
+bool parse_long(std::string_view s, long& v) {
+  if (!s.empty() && s[0] == '+') s.remove_prefix(1);
+  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+  return ec == std::errc() && end == s.data() + s.size();
+}
+
+bool parse_double(std::string_view s, double& v) {
+  if (!s.empty() && s[0] == '+') s.remove_prefix(1);
+  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+  return ec == std::errc() && end == s.data() + s.size();
+}
+
+bool is_name(std::string_view s) {
+  return !s.empty() && !(s[0] >= '0' && s[0] <= '9') && s[0] != '-' && s[0] != '+' &&
+         s[0] != '.';
+}
+
+// A reference to a point that is resolved once every point is known, so that
+// records may name points defined further down.
+struct PointRef {
+  std::string token;
+  int source;
+};
+
+enum class Kind { ordinary, bare, object };
+
+struct PendingLine {
+  Kind kind;
+  PointRef a, b;  // for an object only b is used
+  int object_p1 = -1;
+  bool hidden = false;
+};
+
+class TextParser {
+ public:
+  TextParser(const std::string& file, TextScenery& out) : file_(file), out_(out) {}
+
+  bool run(std::string_view text) {
+    int number = 0;
+    std::size_t pos = 0;
+    while (pos <= text.size()) {
+      std::size_t nl = text.find('\n', pos);
+      std::string_view line = text.substr(pos, nl == std::string_view::npos ? std::string_view::npos : nl - pos);
+      ++number;
+      if (!record(split_fields(line), number)) return false;
+      if (nl == std::string_view::npos) break;
+      pos = nl + 1;
+    }
+    return finish();
+  }
+
+  std::string error;
+
+ private:
+  bool fail(int line, const std::string& message) {
+    error = file_ + ":" + std::to_string(line) + ": " + message;
+    return false;
+  }
+
+  bool record(const std::vector<std::string_view>& f, int line) {
+    if (f.empty()) return true;
+    std::string_view key = f[0];
+    if (key == "point") return point(f, line);
+    if (key == "line") return chain(f, line);
+    if (key == "bare") return bare(f, line);
+    if (key == "object") return object(f, line);
+    if (key == "beacon") return beacon(f, line);
+    if (key == "scenery") {
+      if (f.size() != 2) return fail(line, "scenery takes one name");
+      if (seen_name_) return fail(line, "second scenery record");
+      seen_name_ = true;
+      out_.name = std::string(f[1]);
+      return true;
+    }
+    if (key == "reference-latitude") {
+      double v;
+      if (f.size() != 2 || !parse_double(f[1], v) || v <= -90 || v >= 90)
+        return fail(line, "reference-latitude takes one latitude in degrees, -90 .. 90");
+      if (seen_ref_) return fail(line, "second reference-latitude record");
+      seen_ref_ = true;
+      out_.geo.lat_ref = v;
+      out_.geo.present = true;
+      return true;
+    }
+    if (key == "origin") {
+      double lon, lat;
+      if (f.size() != 3 || !parse_double(f[1], lon) || !parse_double(f[2], lat) || lat < -90 ||
+          lat > 90 || lon < -360 || lon > 360)
+        return fail(line, "origin takes a longitude and a latitude in degrees");
+      if (seen_origin_) return fail(line, "second origin record");
+      seen_origin_ = true;
+      out_.geo.lon0 = lon;
+      out_.geo.lat0 = lat;
+      out_.geo.present = true;
+      return true;
+    }
+    return fail(line, "unknown record '" + std::string(key) + "'");
+  }
+
+  bool point(const std::vector<std::string_view>& f, int line) {
+    if (f.size() != 5 && f.size() != 6) return fail(line, "point takes N X Y H and an optional name");
+    long n, x, y, h;
+    if (!parse_long(f[1], n)) return fail(line, "point number '" + std::string(f[1]) + "' is not a whole number");
+    Scenery& w = *out_.world;
+    if (n != w.npunt)
+      return fail(line, "point " + std::to_string(n) + " out of order: the next point is " + std::to_string(w.npunt));
+    if (w.npunt >= max_points) return fail(line, "more than " + std::to_string(max_points) + " points");
+    const char* what[] = {"x", "y", "height"};
+    long* dest[] = {&x, &y, &h};
+    for (int i = 0; i < 3; ++i) {
+      if (!parse_long(f[2 + i], *dest[i]))
+        return fail(line, std::string("point ") + what[i] + " '" + std::string(f[2 + i]) + "' is not a whole number");
+      if (*dest[i] < -32768 || *dest[i] > 32767)
+        return fail(line, std::string("point ") + what[i] + " " + std::to_string(*dest[i]) +
+                              " is outside -32768 .. 32767");
+    }
+    std::string name;
+    if (f.size() == 6) {
+      if (!is_name(f[5])) return fail(line, "point name '" + std::string(f[5]) + "' must not start with a digit or sign");
+      name = std::string(f[5]);
+      auto [it, fresh] = names_.emplace(name, static_cast<int>(n));
+      if (!fresh)
+        return fail(line, "point name " + name + " is already point " + std::to_string(it->second));
+    }
+    w.x[w.npunt] = static_cast<int>(x);
+    w.y[w.npunt] = static_cast<int>(y);
+    w.h[w.npunt] = static_cast<int>(h);
+    ++w.npunt;
+    out_.point_names.push_back(name);
+    out_.point_source.push_back(line);
+    return true;
+  }
+
+  bool add_line(PendingLine l, int line) {
+    if (static_cast<int>(lines_.size()) >= max_lines)
+      return fail(line, "more than " + std::to_string(max_lines) + " lines");
+    lines_.push_back(std::move(l));
+    out_.line_source.push_back(line);
+    return true;
+  }
+
+  bool chain(const std::vector<std::string_view>& f, int line) {
+    if (f.size() < 3) return fail(line, "line takes at least two points");
+    for (std::size_t i = 1; i + 1 < f.size(); ++i)
+      if (!add_line({Kind::ordinary, {std::string(f[i]), line}, {std::string(f[i + 1]), line}}, line))
+        return false;
+    return true;
+  }
+
+  bool bare(const std::vector<std::string_view>& f, int line) {
+    if (f.size() != 3) return fail(line, "bare takes two points");
+    return add_line({Kind::bare, {std::string(f[1]), line}, {std::string(f[2]), line}}, line);
+  }
+
+  bool object(const std::vector<std::string_view>& f, int line) {
+    if (f.size() < 2 || f.size() > 4) return fail(line, "object takes a point, then optionally hidden and p1=N");
+    PendingLine l{Kind::object, {}, {std::string(f[1]), line}};
+    for (std::size_t i = 2; i < f.size(); ++i) {
+      if (f[i] == "hidden") {
+        l.hidden = true;
+      } else if (f[i].substr(0, 3) == "p1=") {
+        long v;
+        if (!parse_long(f[i].substr(3), v) || v >= 0 || v < -32768)
+          return fail(line, "object p1 must be a whole number -32768 .. -1");
+        l.object_p1 = static_cast<int>(v);
+      } else {
+        return fail(line, "object: unknown word '" + std::string(f[i]) + "'");
+      }
+    }
+    return add_line(std::move(l), line);
+  }
+
+  bool beacon(const std::vector<std::string_view>& f, int line) {
+    long slot;
+    if (f.size() != 3 || !parse_long(f[1], slot)) return fail(line, "beacon takes a slot and a point");
+    if (slot < 0 || slot >= beacon_slots)
+      return fail(line, "beacon slot " + std::to_string(slot) + " is outside 1 .. 9");
+    if (out_.beacon_source[slot] != 0)
+      return fail(line, "beacon slot " + std::to_string(slot) + " is already set on line " +
+                            std::to_string(out_.beacon_source[slot]));
+    out_.beacon_source[slot] = line;
+    beacons_[slot] = {std::string(f[2]), line};
+    return true;
+  }
+
+  bool resolve(const PointRef& r, int& index) {
+    long v;
+    if (parse_long(r.token, v)) {
+      if (v < 0 || v >= out_.world->npunt)
+        return fail(r.source, "point " + r.token + " does not exist (the points are 0 .. " +
+                                  std::to_string(out_.world->npunt - 1) + ")");
+      index = static_cast<int>(v);
+      return true;
+    }
+    auto it = names_.find(r.token);
+    if (it == names_.end()) return fail(r.source, "no point is named " + r.token);
+    index = it->second;
+    return true;
+  }
+
+  bool finish() {
+    Scenery& w = *out_.world;
+    if (w.npunt == 0) {
+      error = file_ + ": the scenery has no point";
+      return false;
+    }
+    for (std::size_t i = 0; i < lines_.size(); ++i) {
+      const PendingLine& l = lines_[i];
+      int a = 0, b = 0;
+      int source = out_.line_source[i];
+      if (l.kind != Kind::object && !resolve(l.a, a)) return false;
+      if (!resolve(l.b, b)) return false;
+      switch (l.kind) {
+        case Kind::ordinary:
+          w.p1[i] = a;
+          w.p2[i] = b;
+          break;
+        case Kind::bare:
+          // The sign of p2 marks the kind, so a bare line cannot end on point 0.
+          if (b == 0) return fail(source, "a bare line cannot end on point 0: write its ends the other way round");
+          w.p1[i] = a;
+          w.p2[i] = -b;
+          break;
+        case Kind::object:
+          if (l.hidden && b == 0) return fail(source, "a hidden object cannot stand on point 0");
+          w.p1[i] = l.object_p1;
+          w.p2[i] = l.hidden ? -b : b;
+          break;
+      }
+    }
+    w.nlyn = static_cast<int>(lines_.size());
+    for (int s = 0; s < beacon_slots; ++s) {
+      if (out_.beacon_source[s] == 0) continue;
+      if (!resolve(beacons_[s], w.bak[s])) return false;
+    }
+    return true;
+  }
+
+  const std::string& file_;
+  TextScenery& out_;
+  std::map<std::string, int> names_;
+  std::vector<PendingLine> lines_;
+  std::array<PointRef, beacon_slots> beacons_{};
+  bool seen_name_ = false, seen_ref_ = false, seen_origin_ = false;
+};
+
+std::string point_ref(const TextScenery& s, int index) {
+  if (index >= 0 && index < static_cast<int>(s.point_names.size()) && !s.point_names[index].empty())
+    return s.point_names[index];
+  return std::to_string(index);
+}
+
+std::string format_degrees(double v) {
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%.10g", v);
+  return buf;
+}
+
+}  // namespace
+
+bool parse_scenery_text(std::string_view text, const std::string& file, TextScenery& out,
+                        std::string& error) {
+  TextScenery fresh;
+  TextParser parser(file, fresh);
+  if (!parser.run(text)) {
+    error = parser.error;
+    return false;
+  }
+  fresh.world->filename = file;
+  fresh.world->path = file;
+  out = std::move(fresh);
+  return true;
+}
+
+std::string scenery_to_text(const TextScenery& s, int chain_width) {
+  const Scenery& w = *s.world;
+  std::ostringstream o;
+  for (const std::string& h : s.header) o << (h.empty() ? "#" : "# " + h) << '\n';
+  if (!s.header.empty()) o << '\n';
+  if (!s.name.empty()) o << "scenery " << s.name << '\n';
+  if (s.geo.present) {
+    o << "reference-latitude " << format_degrees(s.geo.lat_ref) << '\n';
+    o << "origin " << format_degrees(s.geo.lon0) << ' ' << format_degrees(s.geo.lat0) << '\n';
+  }
+  if (!s.name.empty() || s.geo.present) o << '\n';
+  o << "# " << w.npunt << " points: number, x, y (10 m), height (m; a beacon's range in km)\n";
+  for (int i = 0; i < w.npunt; ++i) {
+    o << "point " << i << ' ' << w.x[i] << ' ' << w.y[i] << ' ' << w.h[i];
+    if (i < static_cast<int>(s.point_names.size()) && !s.point_names[i].empty()) o << ' ' << s.point_names[i];
+    o << '\n';
+  }
+  o << "\n# " << w.nlyn << " lines\n";
+  std::size_t next_comment = 0;
+  for (int i = 0; i < w.nlyn;) {
+    while (next_comment < s.line_comments.size() && s.line_comments[next_comment].first <= i)
+      o << "# " << s.line_comments[next_comment++].second << '\n';
+    int a = w.p1[i], b = w.p2[i];
+    if (a < 0) {
+      o << "object " << point_ref(s, b < 0 ? -b : b);
+      if (b < 0) o << " hidden";
+      if (a != -1) o << " p1=" << a;
+      o << '\n';
+      ++i;
+    } else if (b < 0) {
+      o << "bare " << a << ' ' << -b << '\n';
+      ++i;
+    } else {
+      o << "line " << a << ' ' << b;
+      int count = 2;
+      ++i;
+      while (i < w.nlyn && count < chain_width && w.p1[i] == b && w.p2[i] >= 0 &&
+             !(next_comment < s.line_comments.size() && s.line_comments[next_comment].first <= i)) {
+        b = w.p2[i];
+        o << ' ' << b;
+        ++count;
+        ++i;
+      }
+      o << '\n';
+    }
+  }
+  bool any = false;
+  for (int n = 0; n < beacon_slots; ++n) {
+    // An empty slot holds 0, which is also what an unwritten slot compiles to.
+    if (w.bak[n] == 0) continue;
+    if (!any) o << "\n# beacons: slot, point\n";
+    any = true;
+    o << "beacon " << n << ' ' << point_ref(s, w.bak[n]) << '\n';
+  }
+  return o.str();
+}
+
+bool read_file(const std::string& path, std::string& bytes, std::string& error) {
+  std::ifstream f(path, std::ios::binary);
+  if (!f) {
+    error = path + ": " + std::strerror(errno);
+    return false;
+  }
+  std::ostringstream s;
+  s << f.rdbuf();
+  if (f.bad()) {
+    error = path + ": cannot be read";
+    return false;
+  }
+  bytes = s.str();
+  return true;
+}
+
+bool write_file(const std::string& path, std::string_view bytes, std::string& error) {
+  std::ofstream f(path, std::ios::binary | std::ios::trunc);
+  if (!f) {
+    error = path + ": " + std::strerror(errno);
+    return false;
+  }
+  f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  f.close();
+  if (!f) {
+    error = path + ": cannot be written";
+    return false;
+  }
+  return true;
+}
+
+bool looks_like_text(std::string_view bytes) {
+  std::size_t n = bytes.size() < 4096 ? bytes.size() : 4096;
+  for (std::size_t i = 0; i < n; ++i) {
+    unsigned char c = static_cast<unsigned char>(bytes[i]);
+    if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') return false;
+  }
+  return true;
+}
+
+bool load_any(const std::string& path, TextScenery& out, std::string& error) {
+  std::string bytes;
+  if (!read_file(path, bytes, error)) return false;
+  if (looks_like_text(bytes)) return parse_scenery_text(bytes, path, out, error);
+  TextScenery fresh;
+  std::string problem;
+  if (!parse_scenery(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), *fresh.world, problem)) {
+    error = path + ": " + problem;
+    return false;
+  }
+  fresh.world->filename = path;
+  fresh.world->path = path;
+  out = std::move(fresh);
+  return true;
+}
+
+}  // namespace vesko::scenery_tool

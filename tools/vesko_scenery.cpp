@@ -1,0 +1,273 @@
+// vesko-scenery: makes, inspects and draws sceneries.
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "coast_import.h"
+#include "map_picture.h"
+#include "platform/png_writer.h"
+#include "scenery_check.h"
+#include "scenery_text.h"
+
+namespace {
+
+using namespace vesko;
+using namespace vesko::scenery_tool;
+
+constexpr const char* usage_text =
+    "Usage:\n"
+    "  vesko-scenery compile TEXT OUT\n"
+    "  vesko-scenery decompile SCENERY OUT.txt\n"
+    "  vesko-scenery check SCENERY\n"
+    "  vesko-scenery map SCENERY OUT.png [--start X Y] [--track TRACE] [--width PIXELS]\n"
+    "  vesko-scenery import COAST OUT.txt --region W/E/S/N --origin LON LAT --reference-latitude LAT\n"
+    "                [--points N] [--tolerance M] [--max-line KM] [--min-island M]\n"
+    "                [--zones FILE] [--features FILE] [--name NAME] [--binary OUT]\n"
+    "SCENERY is a binary scenery or its text form; X, Y and positions are km.\n";
+
+int usage(const std::string& problem) {
+  if (!problem.empty()) std::fprintf(stderr, "vesko-scenery: %s\n", problem.c_str());
+  std::fputs(usage_text, stderr);
+  return 2;
+}
+
+int fail(const std::string& error) {
+  std::fprintf(stderr, "%s\n", error.c_str());
+  return 1;
+}
+
+bool to_double(std::string_view s, double& v) {
+  if (!s.empty() && s[0] == '+') s.remove_prefix(1);
+  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+  return ec == std::errc() && end == s.data() + s.size() && std::isfinite(v);
+}
+
+bool to_int(std::string_view s, int& v) {
+  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+  return ec == std::errc() && end == s.data() + s.size();
+}
+
+// Positional arguments and --options with their values.
+struct Args {
+  std::vector<std::string> plain;
+  std::vector<std::pair<std::string, std::vector<std::string>>> options;
+};
+
+// Splits argv; each option takes the number of values given in arity.
+bool split_args(int argc, char** argv, const std::vector<std::pair<std::string, int>>& arity, Args& a,
+                std::string& problem) {
+  for (int i = 2; i < argc; ++i) {
+    std::string s = argv[i];
+    if (s.rfind("--", 0) != 0) {
+      a.plain.push_back(s);
+      continue;
+    }
+    int n = -1;
+    for (auto& [name, k] : arity)
+      if (name == s) n = k;
+    if (n < 0) {
+      problem = "unknown option " + s;
+      return false;
+    }
+    if (i + n >= argc) {
+      problem = s + " needs " + std::to_string(n) + (n == 1 ? " value" : " values");
+      return false;
+    }
+    std::vector<std::string> values(argv + i + 1, argv + i + 1 + n);
+    a.options.push_back({s, values});
+    i += n;
+  }
+  return true;
+}
+
+int compile(const Args& a) {
+  if (a.plain.size() != 2 || !a.options.empty()) return usage("compile takes TEXT OUT");
+  std::string text, error;
+  TextScenery s;
+  if (!read_file(a.plain[0], text, error) || !parse_scenery_text(text, a.plain[0], s, error)) return fail(error);
+  auto bytes = serialise_scenery(*s.world);
+  if (!write_file(a.plain[1], std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), error))
+    return fail(error);
+  return 0;
+}
+
+int decompile(const Args& a) {
+  if (a.plain.size() != 2 || !a.options.empty()) return usage("decompile takes SCENERY OUT.txt");
+  std::string bytes, error;
+  if (!read_file(a.plain[0], bytes, error)) return fail(error);
+  TextScenery s;
+  std::string problem;
+  if (!parse_scenery(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), *s.world, problem))
+    return fail(a.plain[0] + ": " + problem);
+  s.header = {"decompiled from " + a.plain[0]};
+  std::size_t used = serialise_scenery(*s.world).size();
+  if (bytes.size() > used)
+    s.header.push_back(std::to_string(bytes.size() - used) + " bytes after the last line were not read");
+  if (!write_file(a.plain[1], scenery_to_text(s), error)) return fail(error);
+  return 0;
+}
+
+int check(const Args& a) {
+  if (a.plain.size() != 1 || !a.options.empty()) return usage("check takes one SCENERY");
+  const std::string& file = a.plain[0];
+  TextScenery s;
+  std::string error;
+  if (!load_any(file, s, error)) {
+    std::printf("%s\n", error.c_str());
+    return 1;
+  }
+  auto findings = check_scenery(s);
+  int crossings = 0;
+  for (const Finding& f : findings) {
+    crossings += f.crossing;
+    if (f.source > 0)
+      std::printf("%s:%d: warning: %s\n", file.c_str(), f.source, f.message.c_str());
+    else
+      std::printf("%s: warning: %s\n", file.c_str(), f.message.c_str());
+  }
+  int beacons = 0;
+  for (int n = 1; n < beacon_slots; ++n) beacons += s.world->bak[n] != 0 || s.beacon_source[n] != 0;
+  std::printf("%s: %d points, %d lines, %d beacons: no errors, %zu warnings, %d crossings\n", file.c_str(),
+              s.world->npunt, s.world->nlyn, beacons, findings.size(), crossings);
+  return 0;
+}
+
+int map(const Args& a) {
+  if (a.plain.size() != 2) return usage("map takes SCENERY OUT.png");
+  MapOptions m;
+  std::string error;
+  for (auto& [name, v] : a.options) {
+    if (name == "--start") {
+      if (!to_double(v[0], m.start_x) || !to_double(v[1], m.start_y) || std::fabs(m.start_x) > 1e4 ||
+          std::fabs(m.start_y) > 1e4)
+        return usage("--start takes two numbers (km)");
+      m.start = true;
+    } else if (name == "--track") {
+      std::string text;
+      if (!read_file(v[0], text, error) || !read_track(text, v[0], m.track, error)) return fail(error);
+    } else if (name == "--width") {
+      if (!to_int(v[0], m.width) || m.width < 64 || m.width > 8192) return usage("--width takes 64 .. 8192 pixels");
+    }
+  }
+  TextScenery s;
+  if (!load_any(a.plain[0], s, error)) return fail(error);
+  Picture p = draw_scenery_map(*s.world, m);
+  if (!write_png(a.plain[1], p.pixels.data(), p.width, p.height, error)) return fail(error);
+  return 0;
+}
+
+int import(const Args& a) {
+  if (a.plain.size() != 2) return usage("import takes COAST OUT.txt");
+  ImportOptions o;
+  std::string zones_file, features_file, binary_out, error;
+  bool region = false, origin = false, ref = false;
+  for (auto& [name, v] : a.options) {
+    if (name == "--region") {
+      double r[4];
+      std::string_view s = v[0];
+      for (int k = 0; k < 4; ++k) {
+        std::size_t slash = s.find('/');
+        if ((k < 3) != (slash != std::string_view::npos) || !to_double(s.substr(0, slash), r[k]))
+          return usage("--region takes W/E/S/N in degrees, as gmt's -R");
+        s = k < 3 ? s.substr(slash + 1) : s;
+      }
+      o.west = r[0], o.east = r[1], o.south = r[2], o.north = r[3];
+      region = true;
+    } else if (name == "--origin") {
+      if (!to_double(v[0], o.geo.lon0) || !to_double(v[1], o.geo.lat0) || std::fabs(o.geo.lat0) >= 90)
+        return usage("--origin takes a longitude and a latitude");
+      origin = true;
+    } else if (name == "--reference-latitude") {
+      if (!to_double(v[0], o.geo.lat_ref) || std::fabs(o.geo.lat_ref) >= 89)
+        return usage("--reference-latitude takes a latitude below 89 degrees");
+      ref = true;
+    } else if (name == "--points") {
+      if (!to_int(v[0], o.points) || o.points < 2 || o.points > max_points)
+        return usage("--points takes 2 .. " + std::to_string(max_points));
+    } else if (name == "--tolerance") {
+      if (!to_double(v[0], o.tolerance_m) || o.tolerance_m < 0) return usage("--tolerance takes metres");
+    } else if (name == "--max-line") {
+      if (!to_double(v[0], o.max_line_km) || o.max_line_km < 0.05) return usage("--max-line takes km, at least 0.05");
+    } else if (name == "--min-island") {
+      if (!to_double(v[0], o.min_island_m) || o.min_island_m < 0) return usage("--min-island takes metres");
+    } else if (name == "--zones") {
+      zones_file = v[0];
+    } else if (name == "--features") {
+      features_file = v[0];
+    } else if (name == "--name") {
+      o.name = v[0];
+    } else if (name == "--binary") {
+      binary_out = v[0];
+    }
+  }
+  if (!region || !origin || !ref) return usage("import needs --region, --origin and --reference-latitude");
+  o.geo.present = true;
+
+  std::string text;
+  std::vector<std::vector<LonLat>> pieces;
+  if (!read_file(a.plain[0], text, error) || !read_coast(text, a.plain[0], pieces, error)) return fail(error);
+  Zones zones;
+  if (!zones_file.empty() && (!read_file(zones_file, text, error) || !read_zones(text, zones_file, zones, error)))
+    return fail(error);
+  std::vector<Feature> features;
+  if (!features_file.empty() &&
+      (!read_file(features_file, text, error) || !read_features(text, features_file, features, error)))
+    return fail(error);
+
+  TextScenery s;
+  ImportReport r;
+  if (!import_coast(pieces, o, zones, features, s, r, error)) {
+    // Feature errors name the features file by its role; give its path.
+    if (error.rfind("features:", 0) == 0) error = features_file + error.substr(8);
+    return fail(error);
+  }
+  char buf[400];
+  std::snprintf(buf, sizeof buf,
+                "%d coast points in %d pieces; %d joins; %d border segments removed; %d chains (%d closed), "
+                "%d small islands dropped; kept %d points, largest deviation %.0f m; %d spans split for crossings",
+                r.input_points, r.input_pieces, r.joins, r.border_segments, r.chains, r.rings, r.dropped_small,
+                r.coast_points, r.largest_deviation_m, r.crossings_mended);
+  s.header = {"made by vesko-scenery import from " + a.plain[0], buf};
+  std::fprintf(stderr, "%s\n", buf);
+  for (const std::string& n : r.notes) std::fprintf(stderr, "%s\n", n.c_str());
+  std::fprintf(stderr, "%d points, %d lines\n", s.world->npunt, s.world->nlyn);
+  for (const Crossing& c : r.crossings)
+    std::fprintf(stderr, "crossing: lines %d and %d at (%.2f, %.2f) km\n", c.a, c.b, c.x / 100, c.y / 100);
+  if (!write_file(a.plain[1], scenery_to_text(s), error)) return fail(error);
+  if (!binary_out.empty()) {
+    auto bytes = serialise_scenery(*s.world);
+    if (!write_file(binary_out, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), error))
+      return fail(error);
+  }
+  return r.crossings.empty() ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) return usage("");
+  std::string cmd = argv[1];
+  if (cmd == "--help" || cmd == "help") {
+    std::fputs(usage_text, stdout);
+    return 0;
+  }
+  Args a;
+  std::string problem;
+  std::vector<std::pair<std::string, int>> arity;
+  if (cmd == "map") arity = {{"--start", 2}, {"--track", 1}, {"--width", 1}};
+  if (cmd == "import")
+    arity = {{"--region", 1},    {"--origin", 2},    {"--reference-latitude", 1}, {"--points", 1},
+             {"--tolerance", 1}, {"--max-line", 1},  {"--min-island", 1},         {"--zones", 1},
+             {"--features", 1},  {"--name", 1},      {"--binary", 1}};
+  if (!split_args(argc, argv, arity, a, problem)) return usage(problem);
+  if (cmd == "compile") return compile(a);
+  if (cmd == "decompile") return decompile(a);
+  if (cmd == "check") return check(a);
+  if (cmd == "map") return map(a);
+  if (cmd == "import") return import(a);
+  return usage("unknown command " + cmd);
+}

@@ -213,6 +213,31 @@ TEST(ScreenFillpoly, InteriorInFillStyleOutlineInDrawingColour) {
   }
 }
 
+TEST(ScreenFillpoly, FillsOnlyPixelsWhoseCentreIsInside) {
+  // Steep and shallow sides at odd slopes, where a crossing falls between
+  // pixel centres: no fill colour may show outside the triangle.
+  const int tris[][6] = {{100, 40, 113, 300, 97, 300}, {50, 50, 600, 77, 80, 90}, {400, 10, 390, 340, 600, 200}};
+  for (const auto& p : tris) {
+    Screen s;
+    s.setcolor(white);
+    s.setfillstyle(solid_fill, green);
+    s.fillpoly(3, p);
+    auto side = [&](int i, int x, int y) {
+      int j = (i + 1) % 3;
+      return static_cast<long long>(p[2 * j] - p[2 * i]) * (y - p[2 * i + 1]) -
+             static_cast<long long>(p[2 * j + 1] - p[2 * i + 1]) * (x - p[2 * i]);
+    };
+    int filled = 0;
+    for (auto [x, y] : drawn(s, green)) {
+      long long a = side(0, x, y), b = side(1, x, y), c = side(2, x, y);
+      bool inside = (a >= 0 && b >= 0 && c >= 0) || (a <= 0 && b <= 0 && c <= 0);
+      EXPECT_TRUE(inside) << x << "," << y;
+      ++filled;
+    }
+    EXPECT_GT(filled, 100);
+  }
+}
+
 TEST(ScreenFillpoly, HatchInterior) {
   Screen s;
   s.setcolor(white);

@@ -3,6 +3,7 @@
 // pass, the engine sound and the main loop.
 
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -67,6 +68,9 @@ struct RunConfig {
   bool seed_given = false;
   bool show_title = true;
   double start_x = 158.7, start_y = 214.51;
+  // Called after every pass that ran the world update, before the page flip
+  // (where the trace line is written). For soak runs and tests.
+  std::function<void(const Sim&)> after_pass;
 };
 
 // Start-up after the scenery is loaded, then passes until Escape. Returns

@@ -51,6 +51,7 @@ void run_simulation(Sim& sim, Screen& screen, Host& host, const RunConfig& confi
       sim.vw.tel = left > 0 ? static_cast<int>(left) : 0;
       host.delay_ms(sim.vw.tel);
       if (trace) trace->pass(sim, walls);
+      if (config.after_pass) config.after_pass(sim);
 
       screen.setvisualpage(sim.page);
       sim.page = 1 - sim.page;

@@ -46,12 +46,7 @@ Rect intersect(const Rect& a, const Rect& b) {
           std::min(a.bottom, b.bottom)};
 }
 
-// Floor and ceiling of n / d for d > 0.
-template <typename T>
-T floor_div(T n, T d) {
-  T q = n / d;
-  return (n % d != 0 && n < 0) ? q - 1 : q;
-}
+// Ceiling of n / d for d > 0.
 template <typename T>
 T ceil_div(T n, T d) {
   T q = n / d;

@@ -39,6 +39,7 @@ class KeyScript {
   // After run_shots: what a key test sees. Returns true if a key waits;
   // false if a wait unit was consumed.
   bool test() {
+    if (used_up()) return false;
     KeyToken& t = tokens_[pos_];
     if (t.kind == KeyToken::key) return true;
     if (t.count <= used_wait_ + 1) {

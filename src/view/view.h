@@ -28,7 +28,8 @@ struct DrawTable {
 };
 
 // Geometry of one pass: camera set-up, then every line into walls. Sets
-// sim.vw.smin, rewrites sim.vw.stat. Does not draw.
+// sim.vw.smin, sim.vw.cc and sim.vw.ss, rewrites sim.vw.stat (a full scan
+// when sim.ctl.ltog is set; lscape clears it afterwards). Does not draw.
 void build_walls(Sim& sim, DrawTable& table);
 
 // The whole outside view of a pass (lscape): walls, painting, deck picture,
@@ -40,7 +41,9 @@ void lscape(Sim& sim, Screen& screen, Host& host, Rng& rng);
 void boeg(Screen& screen);
 
 // The bearing scale with row yp as its centre line, and a pending radio
-// bearing.
+// bearing. A request for a slot outside 1 .. 9 is taken as no request: it
+// reads nothing and stays in baknr until cancelled. The hold goes through
+// host.sleep_s, so a ShutdownRequest from the host passes through.
 void grid(Sim& sim, Screen& screen, Host& host, Rng& rng, int yp);
 
 }  // namespace vesko

@@ -24,7 +24,7 @@ make() {
   map=("$@")
   # Full resolution shorelines, level 1 only (land against sea: lakes and
   # islands in lakes dropped), every area, one segment per GSHHG piece.
-  gmt coast -R"$region" -Df -W -M -A0/0/1 --FORMAT_FLOAT_OUT=%.12g > "$work/$name.gmt"
+  (cd "$work" && gmt coast -R"$region" -Df -W -M -A0/0/1 --FORMAT_FLOAT_OUT=%.12g > "$name.gmt")
   "$tool" import "$work/$name.gmt" "$name.txt" --region "$region" --name "$name" \
     --zones "sources/$name.zones" --features "sources/$name.features" "${import[@]}"
   "$tool" compile "$name.txt" "$name"
@@ -35,3 +35,9 @@ make() {
 make NED 3.2/7.05/51.2/53.7 \
   --origin 2.4158 51.0520 --reference-latitude 52.45 --points 2600 --max-line 2 \
   -- --start 158.7 214.51
+make FJORD 5.95/6.70/58.83/59.08 \
+  --origin 5.95 58.8255 --reference-latitude 58.955 --points 600 --max-line 2 \
+  -- --start 16 18
+make EILAND 14.55/15.25/54.95/55.35 \
+  --origin 14.5579 54.95 --reference-latitude 55.15 --points 300 --max-line 2 \
+  -- --start 7 17

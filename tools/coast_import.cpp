@@ -572,8 +572,10 @@ bool import_coast(const std::vector<std::vector<LonLat>>& pieces, const ImportOp
     error = "the point budget must be at least 2";
     return false;
   }
-  for (const auto& p : pieces) r.input_points += static_cast<int>(p.size());
-  r.input_pieces = static_cast<int>(pieces.size());
+  for (const auto& p : pieces) {
+    r.input_points += static_cast<int>(p.size());
+    r.input_pieces += !p.empty();  // gmt prints a header for every piece, even an empty one
+  }
 
   auto joined = join_pieces(pieces, r.joins);
   auto cut = drop_border(joined, o, r.border_segments);

@@ -83,10 +83,12 @@ Picture draw_scenery_map(const Scenery& w, const MapOptions& o) {
   auto px = [&](double x) { return static_cast<int>(std::lround(pad + (x - xmin) * sc)); };
   auto py = [&](double y) { return static_cast<int>(std::lround(p.height - pad - (y - ymin) * sc)); };
 
-  // A 10 km grid, numbered every 50 km, so that positions can be read off.
+  // A 10 km grid, numbered every 50 km (every 10 km on a small scenery), so
+  // that positions can be read off.
+  const long every = std::max(xmax - xmin, ymax - ymin) < 10000 ? 1 : 5;
   for (long g = static_cast<long>(std::ceil(xmin / 1000)); g * 1000 <= xmax; ++g) {
     cv.line(px(g * 1000.0), py(ymin), px(g * 1000.0), py(ymax), dark_grey, 3);
-    if (g % 5 == 0) {
+    if (g % every == 0) {
       std::string t = std::to_string(g * 10);
       cv.text(px(g * 1000.0) - Canvas::text_width(t, scale_text) / 2, p.height - pad + 3 * scale_text, t,
               light_grey, scale_text);
@@ -94,7 +96,7 @@ Picture draw_scenery_map(const Scenery& w, const MapOptions& o) {
   }
   for (long g = static_cast<long>(std::ceil(ymin / 1000)); g * 1000 <= ymax; ++g) {
     cv.line(px(xmin), py(g * 1000.0), px(xmax), py(g * 1000.0), dark_grey, 3);
-    if (g % 5 == 0) cv.text(2, py(g * 1000.0) - 2 * scale_text, std::to_string(g * 10), light_grey, scale_text);
+    if (g % every == 0) cv.text(2, py(g * 1000.0) - 2 * scale_text, std::to_string(g * 10), light_grey, scale_text);
   }
 
   for (int i = 0; i < w.nlyn; ++i) {

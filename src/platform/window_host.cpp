@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <deque>
@@ -172,6 +173,12 @@ void WindowHost::Impl::open(const WindowOptions& o) {
     throw RunError(std::string("cannot open a window (") + SDL_GetError() +
                        "); use --headless to run without one", 1);
   sdl_video = true;
+  // With no display SDL falls back to drawing into memory: a window nobody
+  // sees is no window, unless someone asked for that driver by name.
+  const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+  const char* asked = std::getenv("SDL_VIDEODRIVER");
+  if ((driver == "offscreen" || driver == "dummy") && !(asked && driver == asked))
+    throw RunError("cannot open a window (no display found); use --headless to run without one", 1);
 
   int scale = o.scale;
   if (scale <= 0) {
@@ -291,8 +298,6 @@ void WindowHost::Impl::toggle_fullscreen() {
 }
 
 void WindowHost::Impl::key_down(const SDL_KeyboardEvent& k) {
-  flush_pending();
-  swallow_text = false;
   const SDL_Keycode sym = k.keysym.sym;
   const Uint16 mod = k.keysym.mod;
   const bool enter = sym == SDLK_RETURN || sym == SDLK_KP_ENTER;
@@ -336,6 +341,11 @@ void WindowHost::Impl::key_down(const SDL_KeyboardEvent& k) {
 }
 
 void WindowHost::Impl::handle(const SDL_Event& e) {
+  // A key's text, if it has one, is the event right after the key.
+  if (e.type != SDL_TEXTINPUT) {
+    flush_pending();
+    swallow_text = false;
+  }
   switch (e.type) {
     case SDL_QUIT:
       quit = true;
@@ -383,6 +393,7 @@ void WindowHost::Impl::pump() {
   SDL_Event e;
   while (SDL_PollEvent(&e)) handle(e);
   flush_pending();
+  swallow_text = false;
   if (dirty) present();
 }
 

@@ -10,12 +10,15 @@
 //   x.xdotool("search --sync --name Vesko windowfocus --sync type '({<+'");
 //   x.xdotool("search --name Vesko key Escape F1");
 //   XwdImage shot;  read_xwd(x.framebuffer_file(), shot, error);
-//   x.xdotool("search --name Vesko windowclose");   // see close_window
+//   x.close_window("Vesko");             // as a window manager closes it
 //
 // Xvfb has no window manager: a window sits at its own position, fullscreen
-// requests are not carried out, and nobody sends WM_DELETE_WINDOW. The
-// window is closed the way a window manager closes it by close_window.
+// requests are not carried out, and nobody sends WM_DELETE_WINDOW; so
+// close_window sends it itself. (xdotool's windowclose destroys the window
+// under the program, which then dies of an X error: not a close.) libX11 is
+// loaded at run time, so a test that includes this needs no X library.
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/types.h>
@@ -83,11 +86,66 @@ class XvfbSession {
     const std::string cmd = "DISPLAY=" + display_ + " xdotool " + args + " >/dev/null 2>&1";
     return std::system(cmd.c_str());
   }
-  // Closes the window named title as a window manager does: a
-  // WM_DELETE_WINDOW message, which SDL turns into a close of the window.
-  // xdotool's windowclose would destroy the window under the program instead.
-  int close_window(const std::string& title) const {
-    return xdotool("search --sync --name '^" + title + "$' windowquit");
+  // The id of the window whose title is title, waiting for it to appear;
+  // 0 if it does not.
+  unsigned long find_window(const std::string& title) const {
+    const std::string cmd = "DISPLAY=" + display_ + " timeout 10 xdotool search --sync --name '^" + title + "$' 2>/dev/null";
+    unsigned long id = 0;
+    if (FILE* p = popen(cmd.c_str(), "r")) {
+      if (std::fscanf(p, "%lu", &id) != 1) id = 0;
+      pclose(p);
+    }
+    return id;
+  }
+  // Closes the window named title as a window manager does, with a
+  // WM_DELETE_WINDOW message. True if the message went out.
+  bool close_window(const std::string& title) const {
+    const unsigned long window = find_window(title);
+    void* x11 = window ? dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL) : nullptr;
+    if (!x11) return false;
+    // The few Xlib types needed, laid out as Xlib lays them out; its header
+    // is kept out because its macros (None, Bool, Status) clash with tests.
+    struct ClientMessage {
+      int type;
+      unsigned long serial;
+      int send_event;
+      void* display;
+      unsigned long window;
+      unsigned long message_type;
+      int format;
+      long data[5];
+    };
+    union Event {
+      ClientMessage client;
+      long pad[24];
+    };
+    using OpenDisplay = void* (*)(const char*);
+    using InternAtom = unsigned long (*)(void*, const char*, int);
+    using SendEvent = int (*)(void*, unsigned long, int, long, Event*);
+    using Sync = int (*)(void*, int);
+    using CloseDisplay = int (*)(void*);
+    auto open_display = reinterpret_cast<OpenDisplay>(dlsym(x11, "XOpenDisplay"));
+    auto intern = reinterpret_cast<InternAtom>(dlsym(x11, "XInternAtom"));
+    auto send = reinterpret_cast<SendEvent>(dlsym(x11, "XSendEvent"));
+    auto sync = reinterpret_cast<Sync>(dlsym(x11, "XSync"));
+    auto close_display = reinterpret_cast<CloseDisplay>(dlsym(x11, "XCloseDisplay"));
+    bool sent = false;
+    if (open_display && intern && send && sync && close_display) {
+      if (void* d = open_display(display_.c_str())) {
+        Event e{};
+        e.client.type = 33;  // ClientMessage
+        e.client.window = window;
+        e.client.message_type = intern(d, "WM_PROTOCOLS", 0);
+        e.client.format = 32;
+        e.client.data[0] = static_cast<long>(intern(d, "WM_DELETE_WINDOW", 0));
+        e.client.data[1] = 0;  // CurrentTime
+        sent = send(d, window, 0, 0, &e) != 0;
+        sync(d, 0);
+        close_display(d);
+      }
+    }
+    dlclose(x11);
+    return sent;
   }
 
  private:

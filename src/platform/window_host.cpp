@@ -17,6 +17,13 @@
 
 #include "platform/png_writer.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+// libdbus keeps the session-bus connection SDL opens (for the screen saver
+// and input methods) until dbus_shutdown, which SDL 2.26 never calls: not a
+// leak of ours, and it would fail every sanitized run with a window.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+#endif
+
 namespace vesko {
 namespace {
 

@@ -33,8 +33,10 @@ class WindowHostTest : public testing::Test {
     setenv("DISPLAY", xvfb->display().c_str(), 1);
     unsetenv("WAYLAND_DISPLAY");
     unsetenv("SDL_VIDEODRIVER");
-    // Mesa's GL would spin up a thread per core for a 640 x 350 picture.
+    // No GL: Mesa's software GL leaks from libraries it unloads again, which
+    // a sanitized run cannot tell from a leak of ours.
     setenv("SDL_RENDER_DRIVER", "software", 1);
+    setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
   }
   static void TearDownTestSuite() {
@@ -137,7 +139,7 @@ TEST_F(WindowHostTest, TheKeyboardBufferHoldsFifteenStrokes) {
 }
 
 TEST_F(WindowHostTest, TheScriptIsTypedFirstThenTheKeyboardTakesOver) {
-  const std::string shot = testing::TempDir() + "/window-host-shot.png";
+  const std::string shot = testing::TempDir() + "/window-host-shot-" + std::to_string(getpid()) + ".png";
   std::filesystem::remove(shot);
   std::vector<KeyToken> tokens;
   std::string error;
@@ -244,7 +246,7 @@ TEST_F(WindowHostTest, TheTickKeepsThePcRateFromItsStart) {
 }
 
 TEST_F(WindowHostTest, TheSpeakerPlaysASquareWaveOnTheSoundCard) {
-  const std::string raw = testing::TempDir() + "/window-host-sound.raw";
+  const std::string raw = testing::TempDir() + "/window-host-sound-" + std::to_string(getpid()) + ".raw";
   setenv("SDL_AUDIODRIVER", "disk", 1);
   setenv("SDL_DISKAUDIOFILE", raw.c_str(), 1);
   {
@@ -263,6 +265,7 @@ TEST_F(WindowHostTest, TheSpeakerPlaysASquareWaveOnTheSoundCard) {
   std::vector<std::int16_t> samples;
   std::string error;
   ASSERT_TRUE(e2e::read_disk_audio(raw, samples, error)) << error;
+  std::filesystem::remove(raw);
   const auto runs = e2e::tone_runs(samples);
   // The card's stream runs ahead of the wall clock by its buffers, so the
   // spans are checked loosely and the pitches exactly.

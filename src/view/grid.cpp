@@ -89,8 +89,11 @@ void grid(Sim& sim, Screen& screen, Host& host, Rng& rng, int yp) {
   screen.line(xp, yp + 14, xp, yp + 24);
   screen.line(xp + 1, yp + 14, xp + 1, yp + 24);
 
-  // The whole simulation waits; the host keeps the window alive and may end
-  // the run from inside the hold.
+  // The old screen showed the mark the moment it was drawn on the visible
+  // page; a host shows a page when told, so it is told again now that the
+  // mark is on it. The whole simulation then waits; the host keeps the
+  // window alive and may end the run from inside the hold.
+  screen.setvisualpage(sim.page);
   host.sleep_s(2);
   sim.ctl.baknr = 0;
 }

@@ -122,6 +122,25 @@ TEST_F(HeadlessRun, EngineToneInTheSoundLog) {
   EXPECT_NE(std::find(hz.begin() + static_cast<long>(off1) + 1, hz.end(), "32"), hz.end());
 }
 
+TEST_F(HeadlessRun, RadioBearingShowsItsMarkDuringTheHold) {
+  // The beacon lies to the south-east; looking astern from heading 270 it is
+  // in sight. The page is shown with the scale, then with the red mark.
+  auto passes = events(sail("2r1{wait 1}{esc}", {"--frames", "frames"}), "pass");
+  ASSERT_EQ(passes.size(), 4u);
+  EXPECT_EQ(field(passes[1], "kk"), "114");
+  EXPECT_EQ(field(passes[1], "baknr"), "0");  // measured and shown in its own pass
+  int frames_with_mark = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir + "/frames")) {
+    auto page = read_page(entry.path().string());
+    ASSERT_FALSE(page.empty()) << entry.path();
+    bool red = false;
+    for (int y = 8; y <= 228; ++y)
+      for (int x = 16; x <= 624; ++x) red = red || page[y * 640 + x] == 4;
+    frames_with_mark += red;
+  }
+  EXPECT_GE(frames_with_mark, 1);
+}
+
 TEST_F(HeadlessRun, SameSeedSameVoyage) {
   std::string keys = "s)z))]]]]{wait 20},,,{wait 30}g{wait 5}r1{wait 5}{esc}";
   auto a = sail(keys);

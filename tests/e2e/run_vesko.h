@@ -114,3 +114,26 @@ inline std::vector<std::string> events(const std::vector<std::string>& trace, co
 }
 
 }  // namespace vesko::e2e
+
+#include <png.h>
+
+namespace vesko::e2e {
+
+// The palette indices of a 640 x 350 PNG page written by vesko (empty on failure).
+inline std::vector<std::uint8_t> read_page(const std::string& path) {
+  std::vector<std::uint8_t> out;
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return out;
+  if (image.width != 640 || image.height != 350 || !(image.format & PNG_FORMAT_FLAG_COLORMAP)) {
+    png_image_free(&image);
+    return out;
+  }
+  image.format = PNG_FORMAT_RGB_COLORMAP;
+  out.resize(640 * 350);
+  std::vector<std::uint8_t> colormap(3 * 256);
+  if (!png_image_finish_read(&image, nullptr, out.data(), 0, colormap.data())) out.clear();
+  return out;
+}
+
+}  // namespace vesko::e2e

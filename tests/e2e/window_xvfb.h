@@ -7,8 +7,8 @@
 //   XvfbSession x;                       // Xvfb -screen 0 1280x1024x24
 //   // run vesko with DISPLAY=x.display() (and SDL_AUDIODRIVER=disk, see
 //   // sound_analysis.h), then:
-//   x.xdotool("search --sync --name Vesko windowfocus --sync type '({<+'");
-//   x.xdotool("search --name Vesko key Escape F1");
+//   x.xdotool("windowfocus --sync " + std::to_string(x.find_window("Vesko")));
+//   x.xdotool("type '({<+'");  x.xdotool("key Escape F1 ctrl+c");
 //   XwdImage shot;  read_xwd(x.framebuffer_file(), shot, error);
 //   x.close_window("Vesko");             // as a window manager closes it
 //
@@ -17,10 +17,13 @@
 // close_window sends it itself. (xdotool's windowclose destroys the window
 // under the program, which then dies of an X error: not a close.) libX11 is
 // loaded at run time, so a test that includes this needs no X library.
+// Characters outside the keyboard map (é) xdotool lends to a key only while
+// it types: the program must be taking events meanwhile, or they are lost.
 
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -46,6 +49,7 @@ class XvfbSession {
     const std::string fd = std::to_string(fds[1]);
     pid_ = fork();
     if (pid_ == 0) {
+      prctl(PR_SET_PDEATHSIG, SIGTERM);  // no stray server after a crashed test
       close(fds[0]);
       int null = open("/dev/null", O_WRONLY);
       if (null >= 0) {

@@ -95,10 +95,13 @@ bool apply_command(Sim& sim, Screen& screen, Host& host, int kk) {
         w.vis = w.vis - 1;
       } else if (w.vis > 0.1) {
         w.vis = w.vis - 0.1;
-        if (w.vis < 0.1) w.vis = 0.1;
       } else {
         return false;
       }
+      // Every step, not only the smallest: steps of 0.1 added in floating
+      // point can leave 1.1 a hair below 1.1, and 1 less is then a hair
+      // below the smallest visibility.
+      if (w.vis < 0.1) w.vis = 0.1;
       return true;
     case 'w': sim.clock.sw = 0; return false;
     case '-':

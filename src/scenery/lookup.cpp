@@ -28,6 +28,16 @@ bool running_from_build_tree() {
   return !ec && !b.empty() && e.size() > b.size() && e.compare(0, b.size(), b) == 0 && e[b.size()] == '/';
 }
 
+// <prefix>/share/vesko/sceneries for the prefix the running binary was
+// installed under (<prefix>/bin/vesko), so that an installed tree can be
+// moved; empty when the binary's place is unknown.
+fs::path installed_beside_binary() {
+  std::error_code ec;
+  fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  if (ec) return {};
+  return exe.parent_path().parent_path() / "share" / "vesko" / "sceneries";
+}
+
 }  // namespace
 
 std::string find_scenery(const std::string& name) {
@@ -42,8 +52,8 @@ std::string find_scenery(const std::string& name) {
       dirs.remove_prefix(colon + 1);
     }
   }
-  if (is_file(fs::path(VESKO_INSTALLED_SCENERY_DIR) / name))
-    return (fs::path(VESKO_INSTALLED_SCENERY_DIR) / name).string();
+  for (const fs::path& dir : {installed_beside_binary(), fs::path(VESKO_INSTALLED_SCENERY_DIR)})
+    if (!dir.empty() && is_file(dir / name)) return (dir / name).string();
   if (running_from_build_tree() && is_file(fs::path(VESKO_SOURCE_SCENERY_DIR) / name))
     return (fs::path(VESKO_SOURCE_SCENERY_DIR) / name).string();
   return name;

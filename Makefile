@@ -27,7 +27,7 @@ build: setup $(BUILD)/CMakeCache.txt
 run: build
 	./$(BUILD)/vesko $(ARGS)
 
-test: test-normal test-asan
+test: test-normal test-asan test-fuzz
 
 test-normal: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
@@ -45,3 +45,12 @@ install: build
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD)
+
+# The fuzz targets (clang++ and libFuzzer, in build-fuzz): each runs for
+# FUZZ_SECONDS (10 minutes unless given); the test run gives each 20 s.
+.PHONY: test-fuzz
+fuzz: setup
+	fuzz/run.sh $(or $(FUZZ_SECONDS),600)
+
+test-fuzz: setup
+	fuzz/run.sh 20

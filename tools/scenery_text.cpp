@@ -2,7 +2,7 @@
 
 #include <cerrno>
 #include <charconv>
-#include <cstdio>
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -31,10 +31,11 @@ bool parse_long(std::string_view s, long& v) {
   return ec == std::errc() && end == s.data() + s.size();
 }
 
+// Only finite degrees: a nan would pass every range test after it.
 bool parse_double(std::string_view s, double& v) {
   if (!s.empty() && s[0] == '+') s.remove_prefix(1);
   auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-  return ec == std::errc() && end == s.data() + s.size();
+  return ec == std::errc() && end == s.data() + s.size() && std::isfinite(v);
 }
 
 bool is_name(std::string_view s) {
@@ -206,6 +207,16 @@ class TextParser {
       return fail(line, "beacon slot " + std::to_string(slot) + " is already set on line " +
                             std::to_string(out_.beacon_source[slot]));
     out_.beacon_source[slot] = line;
+    if (slot == 0) {
+      // The program never reads slot 0, so the loader takes any number in it;
+      // it is kept as a plain number, not a point, so that any file reads back
+      // the same.
+      long v;
+      if (!parse_long(f[2], v) || v < -32768 || v > 32767)
+        return fail(line, "beacon slot 0 holds a whole number -32768 .. 32767");
+      out_.world->bak[0] = static_cast<int>(v);
+      return true;
+    }
     beacons_[slot] = {std::string(f[2]), line};
     return true;
   }
@@ -256,7 +267,7 @@ class TextParser {
       }
     }
     w.nlyn = static_cast<int>(lines_.size());
-    for (int s = 0; s < beacon_slots; ++s) {
+    for (int s = 1; s < beacon_slots; ++s) {
       if (out_.beacon_source[s] == 0) continue;
       if (!resolve(beacons_[s], w.bak[s])) return false;
     }
@@ -277,10 +288,12 @@ std::string point_ref(const TextScenery& s, int index) {
   return std::to_string(index);
 }
 
+// The shortest text that reads back as v: 52.45 stays "52.45", and a value
+// just inside a limit is not rounded onto it.
 std::string format_degrees(double v) {
   char buf[40];
-  std::snprintf(buf, sizeof buf, "%.10g", v);
-  return buf;
+  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
+  return std::string(buf, ec == std::errc() ? end : buf);
 }
 
 }  // namespace
@@ -351,7 +364,7 @@ std::string scenery_to_text(const TextScenery& s, int chain_width) {
     if (w.bak[n] == 0) continue;
     if (!any) o << "\n# beacons: slot, point\n";
     any = true;
-    o << "beacon " << n << ' ' << point_ref(s, w.bak[n]) << '\n';
+    o << "beacon " << n << ' ' << (n == 0 ? std::to_string(w.bak[0]) : point_ref(s, w.bak[n])) << '\n';
   }
   return o.str();
 }

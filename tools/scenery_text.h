@@ -13,7 +13,8 @@
 //   object P [hidden] [p1=N]      a point object on point P; hidden keeps it
 //                                 off the map; p1 is the unused first index
 //                                 (kept so that any file reads back the same)
-//   beacon SLOT P                 beacon slot 1 .. 9 (0 is never used) is point P
+//   beacon SLOT P                 beacon slot 1 .. 9 is point P; slot 0 is never
+//                                 used and holds a plain number (kept as it stands)
 //
 // A point is named by its number or by its name. Lines and objects come in
 // the order of the records, so that binary -> text -> binary gives back the

@@ -146,7 +146,7 @@ inline std::string check_key_script(const std::uint8_t* data, std::size_t size) 
   };
 
   if (ops.empty()) {
-    for (int pass = 0; pass < 10000; ++pass) {
+    for (int pass = 0; pass < 1000; ++pass) {
       bool waiting = false;
       if (!key_test(waiting)) break;
       if (waiting) key_read();

@@ -35,11 +35,13 @@ for t in "${targets[@]}"; do
   mkdir -p "$work" "$artifacts"
   dirs=("$work" "$root/fuzz/corpus/$t")
   [ -d "$root/fuzz/regressions/$t" ] && dirs+=("$root/fuzz/regressions/$t")
+  dict=()
+  [ -f "$root/fuzz/$t.dict" ] && dict=(-dict="$root/fuzz/$t.dict")
   log=$build/$t.log
   echo "fuzz: $t for ${seconds} s"
   if ! "$build/${t}_fuzz" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
        -max_len="${max_len[$t]}" -print_final_stats=1 -artifact_prefix="$artifacts/" \
-       "${dirs[@]}" >"$log" 2>&1; then
+       "${dict[@]}" "${dirs[@]}" >"$log" 2>&1; then
     tail -n 60 "$log" >&2
     echo "fuzz: $t found a fault; the input is in $artifacts/ (full log: $log)." >&2
     echo "fuzz: replay it with $build/${t}_fuzz FILE, then store it in fuzz/regressions/$t/." >&2

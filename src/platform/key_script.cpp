@@ -20,6 +20,24 @@ constexpr Named named_keys[] = {
     {"f10", 0},
 };
 
+// The script's text as the error shows it: control bytes as \xNN, so that
+// the reason stays one line whatever the script holds.
+std::string shown(std::string_view text) {
+  static constexpr char hex[] = "0123456789abcdef";
+  std::string out;
+  for (char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c < 0x20 || c == 0x7f) {
+      out += "\\x";
+      out += hex[c >> 4];
+      out += hex[c & 15];
+    } else {
+      out += ch;
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 bool parse_key_script(std::string_view text, std::vector<KeyToken>& out, std::string& error) {
@@ -59,7 +77,7 @@ bool parse_key_script(std::string_view text, std::vector<KeyToken>& out, std::st
       long n = 0;
       auto [end, ec] = std::from_chars(num.data(), num.data() + num.size(), n);
       if (ec != std::errc() || end != num.data() + num.size() || n < 0) {
-        error = "bad wait count '" + std::string(num) + "' at position " + std::to_string(at);
+        error = "bad wait count '" + shown(num) + "' at position " + std::to_string(at);
         return false;
       }
       if (n > 0) out.push_back({KeyToken::wait, 0, n, {}});
@@ -69,7 +87,7 @@ bool parse_key_script(std::string_view text, std::vector<KeyToken>& out, std::st
       out.push_back({KeyToken::shot, 0, 0, std::string(body.substr(5))});
       continue;
     }
-    error = "unknown key name '{" + std::string(body) + "}' at position " + std::to_string(at);
+    error = "unknown key name '{" + shown(body) + "}' at position " + std::to_string(at);
     return false;
   }
   return true;

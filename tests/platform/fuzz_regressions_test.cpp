@@ -14,5 +14,22 @@ TEST(KeyScriptFuzzInputs, KeepEveryRule) {
   for (const StoredInput& in : inputs) EXPECT_EQ(check_key_script(in.bytes.data(), in.bytes.size()), "") << in.path;
 }
 
+TEST(KeyScriptFuzzInputs, ControlBytesInAnErrorShowAsHex) {
+  struct Case {
+    std::string_view text;
+    const char* error;
+  } cases[] = {
+      {"{a\nb}", "unknown key name '{a\\x0ab}' at position 1"},
+      {"x{wait 1\r}", "bad wait count '1\\x0d' at position 2"},
+      {std::string_view("{\0\x7f}", 4), "unknown key name '{\\x00\\x7f}' at position 1"},
+  };
+  for (const Case& c : cases) {
+    std::vector<KeyToken> tokens;
+    std::string error;
+    EXPECT_FALSE(parse_key_script(c.text, tokens, error));
+    EXPECT_EQ(error, c.error);
+  }
+}
+
 }  // namespace
 }  // namespace vesko::fuzz

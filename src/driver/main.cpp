@@ -100,7 +100,8 @@ int run(const CommandLine& cl) {
     options.scale = cl.scale;
     options.fullscreen = cl.fullscreen;
     options.script = KeyScript(std::move(tokens));
-    // TODO(window): frames and sound log
+    options.frames_dir = cl.frames;
+    options.sound_log = cl.sound_log;
     host = std::make_unique<WindowHost>(screen, std::move(options));
 #else
     return fail("this vesko was built without a window; use --headless", 1);

@@ -1,7 +1,5 @@
 #include "platform/headless_host.h"
 
-#include <cerrno>
-#include <cstring>
 #include <ctime>
 
 #include "platform/png_writer.h"
@@ -9,17 +7,12 @@
 namespace vesko {
 
 HeadlessHost::HeadlessHost(const Screen& screen, KeyScript script, HeadlessOptions options)
-    : screen_(screen), script_(std::move(script)), options_(std::move(options)) {
-  if (!options_.sound_log.empty()) {
-    sound_log_ = std::fopen(options_.sound_log.c_str(), "w");
-    if (!sound_log_)
-      throw RunError(options_.sound_log + ": " + std::strerror(errno), 1);
-  }
-}
+    : screen_(screen),
+      script_(std::move(script)),
+      frames_(std::move(options.frames_dir)),
+      sound_log_(options.sound_log) {}
 
-HeadlessHost::~HeadlessHost() {
-  if (sound_log_) std::fclose(sound_log_);
-}
+HeadlessHost::~HeadlessHost() = default;
 
 void HeadlessHost::check_signals() {
   if (shutdown_requested()) throw ShutdownRequest();
@@ -74,20 +67,11 @@ void HeadlessHost::stop_tick() { tick_ = nullptr; }
 void HeadlessHost::speaker(int hz) {
   if (hz == hz_) return;
   hz_ = hz;
-  if (!sound_log_) return;
-  if (hz == 0)
-    std::fprintf(sound_log_, "%lld off\n", static_cast<long long>(log_ms_));
-  else
-    std::fprintf(sound_log_, "%lld %d\n", static_cast<long long>(log_ms_), hz);
+  sound_log_.change(log_ms_, hz);
 }
 
 void HeadlessHost::show_page(int page) {
-  if (options_.frames_dir.empty()) return;
-  char name[32];
-  std::snprintf(name, sizeof name, "/frame-%06ld.png", ++frame_);
-  std::string error;
-  if (!write_page_png(options_.frames_dir + name, screen_.page_pixels(page), error))
-    throw RunError(error, 1);
+  if (frames_.active()) frames_.write(screen_.page_pixels(page));
 }
 
 }  // namespace vesko

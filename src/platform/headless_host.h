@@ -11,6 +11,7 @@
 
 #include "platform/host.h"
 #include "platform/key_script.h"
+#include "platform/recorders.h"
 #include "platform/screen.h"
 
 namespace vesko {
@@ -48,14 +49,13 @@ class HeadlessHost : public Host {
 
   const Screen& screen_;
   KeyScript script_;
-  HeadlessOptions options_;
-  std::FILE* sound_log_ = nullptr;
+  FrameWriter frames_;
+  SoundLog sound_log_;
   std::int64_t now_ms_ = 0;   // virtual clock
   std::int64_t log_ms_ = 0;   // time stamp for speaker changes (a tick's own instant)
   std::int64_t ticks_ = 0;    // ticks fired so far
   std::function<void()> tick_;
   int hz_ = 0;
-  long frame_ = 0;
 };
 
 }  // namespace vesko

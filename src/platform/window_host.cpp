@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "platform/png_writer.h"
+#include "platform/recorders.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 // libdbus keeps the session-bus connection SDL opens (for the screen saver
@@ -103,7 +104,10 @@ void latin1_of_utf8(const char* text, std::deque<int>& out, std::size_t limit) {
 }  // namespace
 
 struct WindowHost::Impl {
-  Impl(const Screen& s, WindowOptions& o) : screen(s), script(std::move(o.script)) {}
+  // The recorders open first, so that a log that cannot be written ends the
+  // run before a window appears.
+  Impl(const Screen& s, WindowOptions& o)
+      : screen(s), script(std::move(o.script)), frames(std::move(o.frames_dir)), sound_log(o.sound_log) {}
   ~Impl() { close(); }
 
   void open(const WindowOptions& o);
@@ -149,6 +153,13 @@ struct WindowHost::Impl {
 
   SDL_AudioDeviceID audio = 0;
   Speaker speaker;
+
+  FrameWriter frames;
+  // Written from the tick thread and the main loop alike; the mutex keeps
+  // the line order the order of the changes. The audio callback never
+  // takes it.
+  SoundLog sound_log;
+  std::mutex sound_log_mutex;
 
   std::deque<int> keys;
   // A key went down whose character, if it has one, comes as text input
@@ -516,11 +527,23 @@ void WindowHost::start_tick(std::function<void()> handler) {
 
 void WindowHost::stop_tick() { impl_->stop_tick(); }
 
-void WindowHost::show_page(int /*page*/) {
+void WindowHost::show_page(int page) {
   // The Screen's visual page is the one shown; it has just been set.
   impl_->present();
+  if (impl_->frames.active()) impl_->frames.write(impl_->screen.page_pixels(page));
 }
 
-void WindowHost::speaker(int hz) { impl_->speaker.hz.store(std::max(0, hz), std::memory_order_relaxed); }
+void WindowHost::speaker(int hz) {
+  Impl& m = *impl_;
+  hz = std::max(0, hz);
+  if (!m.sound_log.active()) {
+    m.speaker.hz.store(hz, std::memory_order_relaxed);
+    return;
+  }
+  std::lock_guard lock(m.sound_log_mutex);
+  m.speaker.hz.store(hz, std::memory_order_relaxed);
+  m.sound_log.change(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - m.started).count(),
+                     hz);
+}
 
 }  // namespace vesko

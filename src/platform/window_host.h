@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "platform/host.h"
 #include "platform/key_script.h"
@@ -21,6 +22,11 @@ struct WindowOptions {
   bool fullscreen = false;
   // Typed first; when it is used up the keyboard takes over.
   KeyScript script;
+  // Every page that becomes visible, as frame-NNNNNN.png.
+  std::string frames_dir;
+  // Every change of the speaker, as "<ms> <hz>" or "<ms> off", the ms real
+  // time since the window opened.
+  std::string sound_log;
 };
 
 class WindowHost : public Host {

@@ -58,7 +58,10 @@ class WindowHostTest : public testing::Test {
   }
 
   std::unique_ptr<WindowHost> open(int scale, KeyScript script = {}) {
-    auto host = std::make_unique<WindowHost>(screen, WindowOptions{scale, false, std::move(script)});
+    WindowOptions options;
+    options.scale = scale;
+    options.script = std::move(script);
+    auto host = std::make_unique<WindowHost>(screen, std::move(options));
     screen.on_visual_page = [h = host.get()](int page) { h->show_page(page); };
     const unsigned long id = xvfb->find_window("Vesko");
     EXPECT_NE(id, 0u) << "no window titled Vesko";

@@ -28,6 +28,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -61,11 +62,20 @@ class XvfbSession {
       _exit(127);
     }
     close(fds[1]);
-    // Xvfb writes the display number once it accepts clients.
-    char buf[16] = {};
-    ssize_t n = pid_ > 0 ? read(fds[0], buf, sizeof buf - 1) : -1;
+    // Xvfb writes the display number once it accepts clients, and the
+    // newline after it in a write of its own: closing the pipe before that
+    // comes makes the second write fail, and Xvfb ends with a fatal error.
+    std::string number;
+    bool whole = false;
+    for (char c = 0; pid_ > 0 && number.size() < 16;) {
+      const ssize_t n = read(fds[0], &c, 1);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      if ((whole = c == '\n')) break;
+      number += c;
+    }
     close(fds[0]);
-    if (n > 0) display_ = ":" + std::string(buf, static_cast<std::size_t>(n - (buf[n - 1] == '\n')));
+    if (whole && !number.empty()) display_ = ":" + number;
   }
   ~XvfbSession() {
     if (pid_ > 0) {

@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <map>
-#include <unordered_map>
 
 namespace vesko::scenery_tool {
 namespace {
@@ -93,38 +92,34 @@ std::string km(double units) {
 }  // namespace
 
 std::vector<Crossing> find_crossings(const Scenery& w) {
-  // Walls into a grid of cells; a pair is tested in the one cell that holds
-  // the lower-left corner of the overlap of their boxes, so each pair once.
-  constexpr i64 cell = 256;
-  auto key = [](i64 cx, i64 cy) { return (cx + 1000) * 4096 + (cy + 1000); };
-  auto cell_of = [](i64 v) { return v >= 0 ? v / cell : -((-v + cell - 1) / cell); };
-  std::vector<Seg> segs(static_cast<std::size_t>(w.nlyn));
-  std::unordered_map<i64, std::vector<int>> grid;
+  // Walls sorted by the left edge of their boxes; each is tested against the
+  // later ones whose left edge its box still reaches. Long or repeated walls
+  // cannot blow this up: even when every box overlaps every other it is
+  // 2700 * 2700 / 2 box tests, a few milliseconds.
+  struct Wall {
+    int i;
+    Seg s;
+    i64 xlo, xhi, ylo, yhi;
+  };
+  std::vector<Wall> walls;
   for (int i = 0; i < w.nlyn; ++i) {
     if (!is_wall(w, i)) continue;
     Seg s = wall_segment(w, i);
     if (s.x1 == s.x2 && s.y1 == s.y2) continue;
-    segs[i] = s;
-    for (i64 cx = cell_of(std::min(s.x1, s.x2)); cx <= cell_of(std::max(s.x1, s.x2)); ++cx)
-      for (i64 cy = cell_of(std::min(s.y1, s.y2)); cy <= cell_of(std::max(s.y1, s.y2)); ++cy)
-        grid[key(cx, cy)].push_back(i);
+    walls.push_back({i, s, std::min(s.x1, s.x2), std::max(s.x1, s.x2), std::min(s.y1, s.y2), std::max(s.y1, s.y2)});
   }
+  std::sort(walls.begin(), walls.end(),
+            [](const Wall& a, const Wall& b) { return a.xlo != b.xlo ? a.xlo < b.xlo : a.i < b.i; });
   std::vector<Crossing> out;
-  for (auto& [k, members] : grid) {
-    for (std::size_t m = 0; m < members.size(); ++m)
-      for (std::size_t n = m + 1; n < members.size(); ++n) {
-        int i = members[m], j = members[n];
-        const Seg &p = segs[i], &q = segs[j];
-        i64 lx = std::max(std::min(p.x1, p.x2), std::min(q.x1, q.x2));
-        i64 ly = std::max(std::min(p.y1, p.y2), std::min(q.y1, q.y2));
-        if (lx > std::min(std::max(p.x1, p.x2), std::max(q.x1, q.x2)) ||
-            ly > std::min(std::max(p.y1, p.y2), std::max(q.y1, q.y2)))
-          continue;
-        if (key(cell_of(lx), cell_of(ly)) != k) continue;
-        double mx, my;
-        if (segments_meet(p, q, mx, my)) out.push_back({std::min(i, j), std::max(i, j), mx, my});
-      }
-  }
+  for (std::size_t m = 0; m < walls.size(); ++m)
+    for (std::size_t n = m + 1; n < walls.size() && walls[n].xlo <= walls[m].xhi; ++n) {
+      const Wall* p = &walls[m];
+      const Wall* q = &walls[n];
+      if (q->ylo > p->yhi || p->ylo > q->yhi) continue;
+      if (p->i > q->i) std::swap(p, q);  // the lower-numbered line first, as the pair is reported
+      double mx, my;
+      if (segments_meet(p->s, q->s, mx, my)) out.push_back({p->i, q->i, mx, my});
+    }
   std::sort(out.begin(), out.end(), [](const Crossing& a, const Crossing& b) {
     return a.a != b.a ? a.a < b.a : a.b < b.b;
   });

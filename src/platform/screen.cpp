@@ -158,17 +158,21 @@ struct Canvas {
       r = static_cast<i64>(num % den);
     }
     const i64 den = 2 * d, inc = 2 * dm;
+    // The pixel's index moves by a fixed stride along each axis. Everything
+    // the loop reads is a local: through a byte store the compiler would
+    // otherwise have to reload the members at every pixel.
+    std::uint8_t* const px = pixels;
+    const i64 major_stride = steep ? screen_width : 1;
+    const i64 minor_stride = steep ? step : step * screen_width;
+    i64 b = b0 + step * q;
+    i64 at = steep ? (a0 + first) * screen_width + b : b * screen_width + a0 + first;
     for (i64 i = first; i <= last; ++i) {
-      i64 a = a0 + i, b = b0 + step * q;
-      if (b >= bmin && b <= bmax) {
-        if (steep)
-          pixels[a * screen_width + b] = c;
-        else
-          pixels[b * screen_width + a] = c;
-      }
+      if (b >= bmin && b <= bmax) px[at] = c;
+      at += major_stride;
       r += inc;  // inc <= den, so at most one carry
       if (r >= den) {
-        ++q;
+        b += step;
+        at += minor_stride;
         r -= den;
       }
     }

@@ -126,7 +126,10 @@ TEST_F(WindowHostTest, KeysHaveThePcCodes) {
       {"key KP_Divide KP_Add", {'/', '+'}},
       {"key shift ctrl alt", {}},             // a modifier alone is no stroke
       {"key ctrl+a ctrl+z alt+a", {1, 26, 0}},  // control codes; Alt gives a scan code only
-      {"type 'é€'", {233}},                   // Latin-1 code; no code for the euro
+      // Latin-1 code; no code for the euro. Slowly: the lent key must still
+      // be lent when the window host reads the new keyboard map, which on a
+      // busy machine takes longer than xdotool's usual 12 ms.
+      {"type --delay 400 'é€'", {233}},
       {"key F11 F11 alt+Return alt+Return", {}},  // fullscreen toggles
   };
   for (const Case& c : cases) EXPECT_EQ(strokes_of(*host, c.typed), c.codes) << c.typed;

@@ -8,4 +8,15 @@ if(VESKO_WINDOW)
   vesko_options(window_tests)
   include(GoogleTest)
   gtest_discover_tests(window_tests DISCOVERY_TIMEOUT 60)
+
+  # The real vesko in a window and on a sound card, under Xvfb: keys typed
+  # into it, its picture and its sound read back.
+  add_executable(window_vesko_tests ${CMAKE_CURRENT_LIST_DIR}/window_vesko_tests.cpp
+                                    ${CMAKE_CURRENT_LIST_DIR}/sound_vesko_tests.cpp)
+  target_link_libraries(window_vesko_tests PRIVATE vesko_platform vesko_scenery PNG::PNG
+                        GTest::gtest_main Threads::Threads)
+  add_dependencies(window_vesko_tests vesko)
+  target_compile_definitions(window_vesko_tests PRIVATE VESKO_EXE="$<TARGET_FILE:vesko>")
+  vesko_options(window_vesko_tests)
+  gtest_discover_tests(window_vesko_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 90)
 endif()

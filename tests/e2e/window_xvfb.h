@@ -111,6 +111,24 @@ class XvfbSession {
     }
     return id;
   }
+  // Where the window sits on the screen and its inside size. Without a
+  // window manager the window is where it put itself.
+  struct Geometry {
+    int x = 0, y = 0, width = 0, height = 0;
+  };
+  bool window_geometry(unsigned long window, Geometry& g) const {
+    const std::string cmd = "DISPLAY=" + display_ + " xdotool getwindowgeometry --shell " + std::to_string(window) + " 2>/dev/null";
+    int found = 0;
+    if (FILE* p = popen(cmd.c_str(), "r")) {
+      char line[128];
+      while (std::fgets(line, sizeof line, p)) {
+        found += std::sscanf(line, "X=%d", &g.x) + std::sscanf(line, "Y=%d", &g.y) +
+                 std::sscanf(line, "WIDTH=%d", &g.width) + std::sscanf(line, "HEIGHT=%d", &g.height);
+      }
+      pclose(p);
+    }
+    return found == 4;
+  }
   // Closes the window named title as a window manager does, with a
   // WM_DELETE_WINDOW message. True if the message went out.
   bool close_window(const std::string& title) const {

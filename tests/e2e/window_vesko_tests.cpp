@@ -1,0 +1,164 @@
+// The real vesko in a real window: started on a virtual X server of its own,
+// keys typed into its window, its picture read back from the X screen, and
+// the window closed as a window manager closes it. Skipped where Xvfb or
+// xdotool is missing.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/png_writer.h"
+#include "window_vesko.h"
+
+namespace vesko::e2e {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Page pixels that hold still whatever the sea does: the double frames of
+// the two windows, the instrument frames, sky above and sea below the
+// horizon's swing, and the rudder bar after ",," (10 degrees to port, three
+// pixels left of its middle).
+struct Pixel {
+  int x, y;
+  Colour colour;
+  const char* what;
+};
+constexpr Pixel fixed_pixels[] = {
+    {14, 6, light_red, "view frame, outer corner"},
+    {15, 7, light_red, "view frame, inner corner"},
+    {626, 230, light_red, "view frame, outer far corner"},
+    {625, 229, light_red, "view frame, inner far corner"},
+    {14, 242, light_red, "panel frame, outer corner"},
+    {625, 344, light_red, "panel frame, inner far corner"},
+    {24, 250, cyan, "sail dial frame, corner"},
+    {60, 251, cyan, "sail dial frame, top"},
+    {104, 338, cyan, "sail dial frame, far corner"},
+    {534, 289, cyan, "rudder frame, bottom"},
+    {320, 30, light_blue, "sky"},
+    {100, 60, light_blue, "sky"},
+    {320, 215, blue, "sea where the deck is when looking ahead"},
+    {40, 180, blue, "sea"},
+    {570, 278, light_cyan, "rudder bar at -10"},
+    {576, 278, black, "rudder bar's place at 0"},
+};
+
+// How many pixels of each colour the view window shows.
+std::map<std::uint32_t, int> view_colours(const ShownPage& page, const XwdImage& image, int& top, int& bottom,
+                                          std::uint32_t wall_colour) {
+  std::map<std::uint32_t, int> n;
+  top = 350, bottom = -1;
+  for (int y = 8; y <= 228; ++y)
+    for (int x = 16; x <= 624; ++x) {
+      const std::uint32_t c = page.at(image, x, y);
+      ++n[c];
+      if (c == wall_colour) top = std::min(top, y), bottom = std::max(bottom, y);
+    }
+  return n;
+}
+
+TEST(VeskoInAWindow, TypedKeysActOnThePictureAndClosingEndsInOrder) {
+  if (!have_xvfb() || !have_xdotool()) GTEST_SKIP() << "no Xvfb or xdotool";
+  XvfbSession x;
+  ASSERT_TRUE(x.ok()) << "Xvfb did not start";
+  const std::string dir = work_dir("window");
+  VeskoProcess vesko(dir,
+                     {"--no-title", "--seed", "1", "--scale", "1", "--trace", "trace.jsonl",
+                      "--screenshot", "end.png"},
+                     window_environment(x));
+  ASSERT_TRUE(vesko.started());
+  const unsigned long id = x.find_window("Vesko");
+  ASSERT_NE(id, 0u) << "no window titled Vesko; " << vesko.stderr_text();
+  XvfbSession::Geometry geometry;
+  ASSERT_TRUE(x.window_geometry(id, geometry));
+  const ShownPage page(geometry);
+  EXPECT_EQ(page.width(), 640);
+  EXPECT_EQ(page.height(), 480);
+
+  // Starboard beam, rudder 10 to port, the bearing scale on.
+  // The window may be found a moment before it is mapped, and an unmapped
+  // window cannot take the focus.
+  bool focused = false;
+  for (int i = 0; i < 50 && !(focused = x.xdotool("windowfocus --sync " + std::to_string(id)) == 0); ++i)
+    std::this_thread::sleep_for(100ms);
+  ASSERT_TRUE(focused);
+  ASSERT_EQ(x.xdotool("type --delay 30 '6,,g'"), 0);
+
+  // The keys act within a few passes of about a second: no deck any more,
+  // the rudder bar moved, the scale's light grey in the sky.
+  XwdImage image;
+  std::string error;
+  auto shows_the_keys = [&] {
+    if (!read_xwd(x.framebuffer_file(), image, error)) return false;
+    int top, bottom;
+    const auto n = view_colours(page, image, top, bottom, ega_palette[green]);
+    return page.at(image, 320, 215) == ega_palette[blue] && page.at(image, 570, 278) == ega_palette[light_cyan] &&
+           n.count(ega_palette[light_grey]) && n.at(ega_palette[light_grey]) > 50;
+  };
+  const auto deadline = std::chrono::steady_clock::now() + 20s;
+  bool shown = false;
+  while (!(shown = shows_the_keys()) && vesko.running() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(100ms);
+  // Kept beside the run's other files for a look when something fails.
+  std::filesystem::copy_file(x.framebuffer_file(), dir + "/window.xwd");
+  ASSERT_TRUE(shown) << "the window never showed the typed keys' effect; " << error << vesko.stderr_text();
+
+  for (const Pixel& p : fixed_pixels)
+    EXPECT_EQ(page.at(image, p.x, p.y), ega_palette[p.colour]) << p.what << " at (" << p.x << ", " << p.y << ")";
+  // To starboard the land is a low wall on the horizon, wherever the swell
+  // has the horizon now: green fill inside a brown outline.
+  int top, bottom, brown_top, brown_bottom;
+  auto n = view_colours(page, image, top, bottom, ega_palette[green]);
+  view_colours(page, image, brown_top, brown_bottom, ega_palette[brown]);
+  EXPECT_GT(n[ega_palette[green]], 100);
+  EXPECT_GT(n[ega_palette[brown]], 200);
+  EXPECT_GE(top, 95);
+  EXPECT_LE(bottom, 125);
+  EXPECT_LT(brown_top, top);
+  EXPECT_GT(brown_bottom, bottom);
+  // Sky, sea, wall and scale, and nothing else.
+  int others = 0;
+  for (const auto& [colour, count] : n)
+    if (colour != ega_palette[light_blue] && colour != ega_palette[blue] && colour != ega_palette[green] &&
+        colour != ega_palette[brown] && colour != ega_palette[light_grey])
+      others += count;
+  EXPECT_EQ(others, 0);
+
+  // The window manager's close request: the same orderly end as Escape.
+  ASSERT_TRUE(x.close_window("Vesko"));
+  ASSERT_TRUE(vesko.wait(15s)) << "vesko did not end after the close request";
+  EXPECT_EQ(vesko.status(), 0) << vesko.stderr_text();
+
+  const auto trace = lines_of(slurp(dir + "/trace.jsonl"));
+  ASSERT_GE(trace.size(), 3u);
+  EXPECT_EQ(field(trace.front(), "event"), "\"start\"");
+  EXPECT_EQ(field(trace.back(), "event"), "\"end\"");
+  const auto passes = events(trace, "pass");
+  EXPECT_EQ(field(trace.back(), "passes"), std::to_string(passes.size()));
+  ASSERT_FALSE(passes.empty());
+  EXPECT_EQ(field(passes.back(), "view"), "270");
+  EXPECT_EQ(field(passes.back(), "rud"), "-10");
+  EXPECT_EQ(field(passes.back(), "gtog"), "1");
+  // "," ends its pass before the world update, so only "6" and "g" have
+  // pass lines of their own.
+  std::vector<std::string> keys;
+  for (const std::string& p : passes)
+    if (field(p, "kk") != "0") keys.push_back(field(p, "kk"));
+  EXPECT_EQ(keys, (std::vector<std::string>{"54", "103"}));
+
+  // The screenshot is the last page the window showed.
+  const auto end = read_page(dir + "/end.png");
+  ASSERT_EQ(end.size(), 640u * 350u) << "no --screenshot";
+  for (const Pixel& p : fixed_pixels)
+    EXPECT_EQ(end[static_cast<std::size_t>(p.y) * 640 + p.x], p.colour) << p.what << " in the screenshot";
+
+  if (!HasFailure()) std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace vesko::e2e

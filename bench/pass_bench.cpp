@@ -1,0 +1,114 @@
+// One full pass of the main loop without its key and its pause: the world
+// update, the outside view, the readouts and the page flip, on the bundled
+// NED and on generated sceneries of 2700 lines with every line in view.
+//
+// The boat's state is put back after every pass, so that each pass sees the
+// same spot, heading and controls (the random wind and wander still vary);
+// the copy of those few hundred bytes is part of the measured time.
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+#include "driver/driver.h"
+#include "panel/panel.h"
+#include "platform/headless_host.h"
+#include "scenes.h"
+#include "view/view.h"
+
+namespace vesko {
+namespace {
+
+struct PassRig {
+  std::unique_ptr<Sim> sim = std::make_unique<Sim>();
+  std::unique_ptr<Screen> screen = std::make_unique<Screen>();
+  HeadlessHost host{*screen, KeyScript{}, HeadlessOptions{}};
+  Rng rng{1};
+  Motion boat;
+  Controls ctl;
+  Weather weather;
+  Clocks clock;
+  bench::Scene scene;
+
+  explicit PassRig(const bench::Scene& s) : scene(s) {
+    Sim& m = *sim;
+    m.world = *s.world;
+    m.boat.xloc = s.x;
+    m.boat.yloc = s.y;
+    // The start-up of the run: constants, ship, frames, map values, panel.
+    init(m, *screen, host, rng, false);
+    m.drv.lltog = 1;
+    m.drv.geluid = 1;
+    m.drv.et = 0.1;
+    m.drv.xoud = s.x;
+    m.drv.youd = s.y;
+    m.boat.skoers = s.skoers;
+    m.weather.vis = s.vis;
+    m.weather.tvis = s.vis;
+    // Both sails set and drawing, so the force model has work to do.
+    m.ctl.ffc = 1;
+    m.ctl.fgc = 1;
+    m.ctl.alfmaxf = 45;
+    m.ctl.alfmaxg = 45;
+    m.ctl.gtog = s.scale ? 1 : 0;
+    m.ctl.ltog = 1;
+    boat = m.boat;
+    ctl = m.ctl;
+    weather = m.weather;
+    clock = m.clock;
+    pass();  // the first full scan sets the candidate flags
+  }
+
+  // The body of the main loop after a key that does not end the pass.
+  int pass() {
+    Sim& m = *sim;
+    world_update(m, host, rng);
+    lscape(m, *screen, host, rng);
+    readouts(m, *screen);
+    const int walls = m.vw.tel;
+    screen->setvisualpage(m.page);
+    m.page = 1 - m.page;
+    screen->setactivepage(m.page);
+    m.weather.wkoers = m.drv.wres;
+    return walls;
+  }
+
+  void restore() {
+    Sim& m = *sim;
+    m.boat = boat;
+    m.ctl = ctl;
+    if (!scene.full_scan) m.ctl.ltog = 0;
+    m.weather = weather;
+    m.clock = clock;
+  }
+};
+
+void run_pass(benchmark::State& state, const bench::Scene& scene) {
+  PassRig rig(scene);
+  int walls = 0;
+  for (auto _ : state) {
+    rig.restore();
+    walls = rig.pass();
+    benchmark::DoNotOptimize(rig.screen->page_pixels(0).data());
+  }
+  state.counters["walls"] = walls;
+}
+
+}  // namespace
+}  // namespace vesko
+
+int main(int argc, char** argv) {
+  using namespace vesko;
+  for (const bench::Scene& s : bench::scenes()) {
+    benchmark::RegisterBenchmark(("pass/" + s.name).c_str(),
+                                 [s](benchmark::State& st) { run_pass(st, s); })
+        ->Unit(benchmark::kMicrosecond)
+        ->Repetitions(9)
+        ->ComputeStatistics("min", bench::fastest)
+        ->ReportAggregatesOnly(true);
+  }
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

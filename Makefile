@@ -54,3 +54,22 @@ fuzz: setup
 
 test-fuzz: setup
 	fuzz/run.sh 20
+
+# The full soak: a million passes under a random key script in a sanitizer
+# build of its own (the test run sails a short one). SOAK_PASSES and
+# SOAK_SEED choose another run.
+SOAK_BUILD := build-soak-asan
+SOAK_PASSES ?= 1000000
+SOAK_SEED ?= 1
+
+$(SOAK_BUILD)/CMakeCache.txt: | setup
+	cmake -S . -B $(SOAK_BUILD) -DCMAKE_BUILD_TYPE=Debug -DVESKO_SANITIZE=ON -DVESKO_BENCH=OFF $(CMAKE_FLAGS)
+
+soak: setup $(SOAK_BUILD)/CMakeCache.txt
+	cmake --build $(SOAK_BUILD) -j $(JOBS) --target vesko_soak
+	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	  ./$(SOAK_BUILD)/tests/soak/vesko_soak $(SOAK_PASSES) $(SOAK_SEED)
+
+# Every measurement of bench/README.md, with the figures against the goals.
+bench: build
+	bench/run.sh $(BUILD)

@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# Runs every measurement of bench/README.md and prints the figures and how
+# they stand against the goals.
+#
+#   bench/run.sh [BUILD_DIR] [CPU_SECONDS]     (defaults: build, 60)
+#
+# BUILD_DIR must hold a built vesko and the benchmarks (make bench builds
+# them). Benchmark times are the median and the fastest of nine
+# repetitions, in microseconds.
+set -euo pipefail
+
+here=$(cd "$(dirname "$0")" && pwd)
+build=${1:-build}
+cpu_seconds=${2:-60}
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+
+# name, median, fastest (us) of every benchmark in a CSV report.
+table() {
+  awk -F, 'NR > 1 {
+      name = $1; gsub(/"/, "", name)
+      stat = name; sub(/.*_/, "", stat); sub(/\/repeats:[0-9]+_[a-z]+$/, "", name)
+      if (stat == "median") med[name] = $3
+      if (stat == "min") { fast[name] = $3; order[++n] = name }
+    } END { for (i = 1; i <= n; ++i) printf "%-52s %10.1f %10.1f\n", order[i], med[order[i]], fast[order[i]] }' "$1"
+}
+
+run_bench() {  # binary, csv
+  "$1" --benchmark_format=csv > "$2" 2> "$tmp/stderr" || { cat "$tmp/stderr" >&2; return 1; }
+  printf "%-52s %10s %10s\n" "benchmark" "median us" "fastest us"
+  table "$2"
+  echo
+}
+
+echo "== One full pass (bench/pass_bench)"
+run_bench "$build/bench/pass_bench" "$tmp/pass.csv"
+echo "== The walls of a pass, ours against pixman (bench/paint_bench)"
+if [ -x "$build/bench/paint_bench" ]; then
+  run_bench "$build/bench/paint_bench" "$tmp/paint.csv"
+else
+  echo "paint_bench was not built (pixman missing)"
+fi
+if [ -x "$build/bench/view_bench" ]; then
+  echo "== The outside view alone (bench/view_bench)"
+  run_bench "$build/bench/view_bench" "$tmp/view.csv"
+fi
+echo "== CPU use while sailing in real time (bench/cpu_window.sh, $cpu_seconds s)"
+"$here/cpu_window.sh" "$build/vesko" "$cpu_seconds" | tee "$tmp/cpu.txt"
+echo
+echo "== Start-up and peak memory (bench/startup.sh)"
+"$here/startup.sh" "$build/vesko" 20 | tee "$tmp/startup.txt"
+echo
+
+echo "== Against the goals"
+table "$tmp/pass.csv" | awk '{ if ($2 > worst) { worst = $2; fast = $3; name = $1 } }
+  END { printf "full pass, worst case:      %s: median %.0f us, fastest %.0f us (goal: under 1000 us) %s\n",
+        name, worst, fast, worst < 1000 ? "met" : (fast < 1000 ? "met only by the fastest run" : "MISSED") }'
+if [ -f "$tmp/paint.csv" ]; then
+  # The same job as ours: one call a wall, painted in order; the best of
+  # pixman's variants that do it.
+  table "$tmp/paint.csv" | awk '{
+      split($1, p, "/"); scene = p[3]; variant = p[2]
+      if (variant == "ours_fillpoly") ours[scene] = $2
+      else if (variant ~ /^pixman_(traps_a1|triangles_a1|traps_a1_into_x8r8g8b8)$/ &&
+               (!(scene in best) || $2 < best[scene])) { best[scene] = $2; which[scene] = variant }
+      if (variant ~ /batched/ && (!(scene in batched) || $2 < batched[scene])) batched[scene] = $2
+    } END {
+      for (s in ours)
+        printf "wall painting, %-18s pixman %s / ours = %.1f (goal: at least 1) %s; pixman batched / ours = %.2f\n",
+               s ":", which[s], best[s] / ours[s], best[s] >= ours[s] ? "met" : "MISSED", batched[s] / ours[s]
+    }'
+fi
+awk '{ for (i = 1; i <= NF; ++i) if ($i == "vesko") { v = $(i + 1); break } }
+  END { printf "CPU while sailing:          %.2f %% of a core (goal: under 2 %%) %s\n", v, v < 2 ? "met" : "MISSED" }' "$tmp/cpu.txt"
+awk '/^startup:/ { for (i = 1; i <= NF; ++i) if ($i == "median") m = $(i + 1);
+    printf "start-up to the title, %-8s median %s ms (goal: under 200 ms) %s\n", $2 ":", m, m < 200 ? "met" : "MISSED" }' "$tmp/startup.txt"

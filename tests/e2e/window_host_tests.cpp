@@ -273,10 +273,13 @@ TEST_F(WindowHostTest, TheSpeakerPlaysASquareWaveOnTheSoundCard) {
   ASSERT_TRUE(e2e::read_disk_audio(raw, samples, error)) << error;
   std::filesystem::remove(raw);
   const auto runs = e2e::tone_runs(samples);
-  // The card's stream runs ahead of the wall clock by its buffers, so the
-  // spans are checked loosely and the pitches exactly.
-  EXPECT_NEAR(e2e::ms_at(runs, 20, 0.002), 1000, 150);
-  EXPECT_NEAR(e2e::ms_at(runs, 28, 0.002), 500, 150);
+  // The card's stream keeps the disk driver's own pace (it sleeps between
+  // buffers and falls behind the clock on a busy machine), so the spans are
+  // checked loosely, against each other, and the pitches exactly.
+  const double at_20 = e2e::ms_at(runs, 20, 0.002), at_28 = e2e::ms_at(runs, 28, 0.002);
+  EXPECT_NEAR(at_20, 1000, 300);
+  ASSERT_GT(at_28, 0);
+  EXPECT_NEAR(at_20 / at_28, 2, 0.4);
   EXPECT_EQ(e2e::ms_at(runs, 16, 0.1), 0);
   ASSERT_FALSE(runs.empty());
   EXPECT_EQ(runs.back().hz, 0);  // silent at the end

@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/png_writer.h"
@@ -48,18 +50,26 @@ constexpr Pixel fixed_pixels[] = {
     {576, 278, black, "rudder bar's place at 0"},
 };
 
-// How many pixels of each colour the view window shows.
-std::map<std::uint32_t, int> view_colours(const ShownPage& page, const XwdImage& image, int& top, int& bottom,
-                                          std::uint32_t wall_colour) {
-  std::map<std::uint32_t, int> n;
-  top = 350, bottom = -1;
+// What the view window shows: how many pixels of each colour, and the
+// first and last page row that has it.
+struct ViewColours {
+  std::map<std::uint32_t, int> count;
+  std::map<std::uint32_t, std::pair<int, int>> rows;
+  int of(Colour c) const { return count.count(ega_palette[c]) ? count.at(ega_palette[c]) : 0; }
+  std::pair<int, int> rows_of(Colour c) const {
+    return rows.count(ega_palette[c]) ? rows.at(ega_palette[c]) : std::pair{-1, -1};
+  }
+};
+ViewColours view_colours(const ShownPage& page, const XwdImage& image) {
+  ViewColours v;
   for (int y = 8; y <= 228; ++y)
     for (int x = 16; x <= 624; ++x) {
       const std::uint32_t c = page.at(image, x, y);
-      ++n[c];
-      if (c == wall_colour) top = std::min(top, y), bottom = std::max(bottom, y);
+      ++v.count[c];
+      auto [it, fresh] = v.rows.try_emplace(c, y, y);
+      if (!fresh) it->second.second = y;
     }
-  return n;
+  return v;
 }
 
 TEST(VeskoInAWindow, TypedKeysActOnThePictureAndClosingEndsInOrder) {
@@ -69,7 +79,7 @@ TEST(VeskoInAWindow, TypedKeysActOnThePictureAndClosingEndsInOrder) {
   const std::string dir = work_dir("window");
   VeskoProcess vesko(dir,
                      {"--no-title", "--seed", "1", "--scale", "1", "--trace", "trace.jsonl",
-                      "--screenshot", "end.png"},
+                      "--screenshot", "end.png", "--frames", "frames"},
                      window_environment(x));
   ASSERT_TRUE(vesko.started());
   const unsigned long id = x.find_window("Vesko");
@@ -95,39 +105,34 @@ TEST(VeskoInAWindow, TypedKeysActOnThePictureAndClosingEndsInOrder) {
   std::string error;
   auto shows_the_keys = [&] {
     if (!read_xwd(x.framebuffer_file(), image, error)) return false;
-    int top, bottom;
-    const auto n = view_colours(page, image, top, bottom, ega_palette[green]);
     return page.at(image, 320, 215) == ega_palette[blue] && page.at(image, 570, 278) == ega_palette[light_cyan] &&
-           n.count(ega_palette[light_grey]) && n.at(ega_palette[light_grey]) > 50;
+           view_colours(page, image).of(light_grey) > 50;
   };
   const auto deadline = std::chrono::steady_clock::now() + 20s;
   bool shown = false;
   while (!(shown = shows_the_keys()) && vesko.running() && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(100ms);
   // Kept beside the run's other files for a look when something fails.
-  std::filesystem::copy_file(x.framebuffer_file(), dir + "/window.xwd");
+  std::error_code ec;
+  std::filesystem::copy_file(x.framebuffer_file(), dir + "/window.xwd", ec);
   ASSERT_TRUE(shown) << "the window never showed the typed keys' effect; " << error << vesko.stderr_text();
 
   for (const Pixel& p : fixed_pixels)
     EXPECT_EQ(page.at(image, p.x, p.y), ega_palette[p.colour]) << p.what << " at (" << p.x << ", " << p.y << ")";
   // To starboard the land is a low wall on the horizon, wherever the swell
   // has the horizon now: green fill inside a brown outline.
-  int top, bottom, brown_top, brown_bottom;
-  auto n = view_colours(page, image, top, bottom, ega_palette[green]);
-  view_colours(page, image, brown_top, brown_bottom, ega_palette[brown]);
-  EXPECT_GT(n[ega_palette[green]], 100);
-  EXPECT_GT(n[ega_palette[brown]], 200);
+  const ViewColours view = view_colours(page, image);
+  EXPECT_GT(view.of(green), 100);
+  EXPECT_GT(view.of(brown), 200);
+  const auto [top, bottom] = view.rows_of(green);
+  const auto [brown_top, brown_bottom] = view.rows_of(brown);
   EXPECT_GE(top, 95);
   EXPECT_LE(bottom, 125);
   EXPECT_LT(brown_top, top);
   EXPECT_GT(brown_bottom, bottom);
   // Sky, sea, wall and scale, and nothing else.
-  int others = 0;
-  for (const auto& [colour, count] : n)
-    if (colour != ega_palette[light_blue] && colour != ega_palette[blue] && colour != ega_palette[green] &&
-        colour != ega_palette[brown] && colour != ega_palette[light_grey])
-      others += count;
-  EXPECT_EQ(others, 0);
+  EXPECT_EQ(view.of(light_blue) + view.of(blue) + view.of(green) + view.of(brown) + view.of(light_grey),
+            609 * 221);
 
   // The window manager's close request: the same orderly end as Escape.
   ASSERT_TRUE(x.close_window("Vesko"));
@@ -156,6 +161,18 @@ TEST(VeskoInAWindow, TypedKeysActOnThePictureAndClosingEndsInOrder) {
   ASSERT_EQ(end.size(), 640u * 350u) << "no --screenshot";
   for (const Pixel& p : fixed_pixels)
     EXPECT_EQ(end[static_cast<std::size_t>(p.y) * 640 + p.x], p.colour) << p.what << " in the screenshot";
+
+  // Every page the window showed is a frame, numbered from 1:
+  // at least one a pass, and the last is the screenshot.
+  std::size_t frames = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir + "/frames")) {
+    (void)entry;
+    ++frames;
+  }
+  EXPECT_GE(frames, passes.size());
+  char last[32];
+  std::snprintf(last, sizeof last, "/frames/frame-%06zu.png", frames);
+  EXPECT_EQ(read_page(dir + last), end) << last;
 
   if (!HasFailure()) std::filesystem::remove_all(dir);
 }

@@ -47,6 +47,6 @@ for t in "${targets[@]}"; do
     echo "fuzz: replay it with $build/${t}_fuzz FILE, then store it in fuzz/regressions/$t/." >&2
     exit 1
   fi
-  grep -E '^(#[0-9]+ +DONE|stat::number_of_executed_units|stat::average_exec_per_sec|stat::peak_rss_mb)' "$log" |
+  grep -E '^(#[0-9]+[[:space:]]+DONE|stat::number_of_executed_units|stat::average_exec_per_sec|stat::peak_rss_mb)' "$log" |
     sed "s/^/fuzz: $t: /"
 done

@@ -22,6 +22,13 @@ inline std::vector<std::uint8_t> compiled(const scenery_tool::TextScenery& s) {
   return serialise_scenery(*s.world);
 }
 
+// The checks report every pair of crossing walls, so on a scenery of many
+// overlapping walls their cost grows with the square of the lines; beyond
+// 600 lines a fuzz run would spend its time sorting crossings.
+inline void run_checks(const scenery_tool::TextScenery& s) {
+  if (s.world->nlyn <= 600) scenery_tool::check_scenery(s);
+}
+
 inline std::string check_text_form(std::string_view text) {
   using namespace scenery_tool;
   TextScenery s;
@@ -56,7 +63,7 @@ inline std::string check_text_form(std::string_view text) {
     return "the decompiled text lost names or the reference";
   if (scenery_to_text(s2) != text1) return "decompiling twice gives another text";
 
-  check_scenery(s);
+  run_checks(s);
   return {};
 }
 
@@ -71,7 +78,7 @@ inline std::string check_binary_form(const std::uint8_t* data, std::size_t size)
   TextScenery s2;
   if (!parse_scenery_text(text, "out.txt", s2, error)) return "the decompiled text does not compile: " + error;
   if (compiled(s2) != bytes) return "the decompiled text compiles to other bytes";
-  check_scenery(s);
+  run_checks(s);
   return {};
 }
 

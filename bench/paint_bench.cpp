@@ -288,6 +288,7 @@ template <typename Fn>
 void reg(const std::string& name, Fn fn) {
   benchmark::RegisterBenchmark(name.c_str(), fn)
       ->Unit(benchmark::kMicrosecond)
+      ->MinTime(0.2)
       ->Repetitions(9)
       ->ComputeStatistics("min", bench::fastest)
       ->ReportAggregatesOnly(true);

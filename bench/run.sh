@@ -20,14 +20,20 @@ table() {
   awk -F, 'NR > 1 {
       name = $1; gsub(/"/, "", name)
       stat = name; sub(/.*_/, "", stat); sub(/\/repeats:[0-9]+_[a-z]+$/, "", name)
-      if (stat == "median") med[name] = $3
-      if (stat == "min") { fast[name] = $3; order[++n] = name }
-    } END { for (i = 1; i <= n; ++i) printf "%-52s %10.1f %10.1f\n", order[i], med[order[i]], fast[order[i]] }' "$1"
+      sub(/\/min_time:[0-9.]+/, "", name)
+      if (stat == "median") { med[name] = $3; order[++n] = name }
+      if (stat == "min") fast[name] = $3
+    } END {
+      for (i = 1; i <= n; ++i) {
+        f = (order[i] in fast) ? sprintf("%10.1f", fast[order[i]]) : sprintf("%10s", "-")
+        printf "%-60s %10.1f %s\n", order[i], med[order[i]], f
+      }
+    }' "$1"
 }
 
 run_bench() {  # binary, csv
   "$1" --benchmark_format=csv > "$2" 2> "$tmp/stderr" || { cat "$tmp/stderr" >&2; return 1; }
-  printf "%-52s %10s %10s\n" "benchmark" "median us" "fastest us"
+  printf "%-60s %10s %10s\n" "benchmark" "median us" "fastest us"
   table "$2"
   echo
 }
@@ -44,17 +50,24 @@ if [ -x "$build/bench/view_bench" ]; then
   echo "== The outside view alone (bench/view_bench)"
   run_bench "$build/bench/view_bench" "$tmp/view.csv"
 fi
+# The window host twice: as it is, and with SDL's software renderer, which
+# spares a machine without a graphics card the start of Mesa's llvmpipe.
+software=(env SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0)
 echo "== CPU use while sailing in real time (bench/cpu_window.sh, $cpu_seconds s)"
 "$here/cpu_window.sh" "$build/vesko" "$cpu_seconds" | tee "$tmp/cpu.txt"
+echo "   with ${software[*]:1}:"
+"${software[@]}" "$here/cpu_window.sh" "$build/vesko" "$cpu_seconds" | sed 's/vesko/vesko(software)/' | tee -a "$tmp/cpu.txt"
 echo
 echo "== Start-up and peak memory (bench/startup.sh)"
 "$here/startup.sh" "$build/vesko" 20 | tee "$tmp/startup.txt"
+echo "   with ${software[*]:1}:"
+"${software[@]}" "$here/startup.sh" "$build/vesko" 20 | grep window | sed 's/window  /window(software)/' | tee -a "$tmp/startup.txt"
 echo
 
 echo "== Against the goals"
 table "$tmp/pass.csv" | awk '{ if ($2 > worst) { worst = $2; fast = $3; name = $1 } }
   END { printf "full pass, worst case:      %s: median %.0f us, fastest %.0f us (goal: under 1000 us) %s\n",
-        name, worst, fast, worst < 1000 ? "met" : (fast < 1000 ? "met only by the fastest run" : "MISSED") }'
+        name, worst, fast, (worst < 1000 ? "met" : (fast < 1000 ? "met only by the fastest run" : "MISSED")) }'
 if [ -f "$tmp/paint.csv" ]; then
   # The same job as ours: one call a wall, painted in order; the best of
   # pixman's variants that do it.
@@ -67,10 +80,9 @@ if [ -f "$tmp/paint.csv" ]; then
     } END {
       for (s in ours)
         printf "wall painting, %-18s pixman %s / ours = %.1f (goal: at least 1) %s; pixman batched / ours = %.2f\n",
-               s ":", which[s], best[s] / ours[s], best[s] >= ours[s] ? "met" : "MISSED", batched[s] / ours[s]
+               s ":", which[s], best[s] / ours[s], (best[s] >= ours[s] ? "met" : "MISSED"), batched[s] / ours[s]
     }'
 fi
-awk '{ for (i = 1; i <= NF; ++i) if ($i == "vesko") { v = $(i + 1); break } }
-  END { printf "CPU while sailing:          %.2f %% of a core (goal: under 2 %%) %s\n", v, v < 2 ? "met" : "MISSED" }' "$tmp/cpu.txt"
+awk '{ printf "CPU while sailing, %-16s %.2f %% of a core (goal: under 2 %%) %s\n", $2 ":", $3, ($3 < 2 ? "met" : "MISSED") }' "$tmp/cpu.txt"
 awk '/^startup:/ { for (i = 1; i <= NF; ++i) if ($i == "median") m = $(i + 1);
-    printf "start-up to the title, %-8s median %s ms (goal: under 200 ms) %s\n", $2 ":", m, m < 200 ? "met" : "MISSED" }' "$tmp/startup.txt"
+    printf "start-up to the title, %-17s median %s ms (goal: under 200 ms) %s\n", $2 ":", m, (m < 200 ? "met" : "MISSED") }' "$tmp/startup.txt"

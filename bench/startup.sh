@@ -26,7 +26,7 @@ mtime_ns() { stat -c %.9Y "$1" | tr -d .; }
 summary() {  # name, file of ms values, peak kB
   sort -n "$2" | awk -v name="$1" -v kb="$3" '{ v[NR] = $1 } END {
     m = (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
-    printf "startup: %-8s to the title screen: median %.1f ms, fastest %.1f ms (%d runs); peak memory %d kB\n", name, m, v[1], NR, kb }'
+    printf "startup: %-16s to the title screen: median %.1f ms, fastest %.1f ms (%d runs); peak memory %d kB\n", name, m, v[1], NR, kb }'
 }
 
 # Headless.

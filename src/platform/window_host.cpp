@@ -187,6 +187,12 @@ void WindowHost::Impl::open(const WindowOptions& o) {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+  // A 640 x 350 page scaled by whole pixels needs no graphics card; SDL's
+  // software renderer starts in a fraction of the time of a GL one (which,
+  // without a card, loads a whole compiler) and costs less while sailing.
+  // SDL_RENDER_DRIVER in the environment still takes precedence.
+  SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (SDL_Init(SDL_INIT_VIDEO) != 0)
     throw RunError(std::string("cannot open a window (") + SDL_GetError() +
                        "); use --headless to run without one", 1);

@@ -166,6 +166,28 @@ struct Canvas {
     const i64 minor_stride = steep ? step : step * screen_width;
     i64 b = b0 + step * q;
     i64 at = steep ? (a0 + first) * screen_width + b : b * screen_width + a0 + first;
+    if (!steep && inc * 8 <= den) {
+      // A shallow line is a series of horizontal runs; with runs of eight
+      // pixels or more on average, one division per run and a memset beat
+      // the pixel loop. The pixels are the same.
+      for (i64 i = first; i <= last;) {
+        i64 run = inc == 0 ? last - i + 1 : (den - r + inc - 1) / inc;
+        i64 len = std::min(run, last - i + 1);
+        if (b >= bmin && b <= bmax) std::memset(px + b * screen_width + a0 + i, c, static_cast<std::size_t>(len));
+        i += len;
+        if (len == run) {
+          r += run * inc - den;
+          b += step;
+        }
+      }
+      return;
+    }
+    if (steep && dm == 0) {
+      // An upright line: one column, no minor steps.
+      if (b < bmin || b > bmax) return;
+      for (i64 i = first; i <= last; ++i, at += major_stride) px[at] = c;
+      return;
+    }
     for (i64 i = first; i <= last; ++i) {
       if (b >= bmin && b <= bmax) px[at] = c;
       at += major_stride;
@@ -249,6 +271,7 @@ namespace {
 // the first pixel whose centre lies at or right of it.
 template <typename Wide>
 i64 crossing_x(const Edge& e, i64 y) {
+  if (e.x1 == e.x0) return e.x0;  // a wall's upright sides: no division needed
   Wide num = static_cast<Wide>(y - e.y0) * static_cast<Wide>(e.x1 - e.x0);
   Wide den = static_cast<Wide>(e.y1 - e.y0);
   return e.x0 + static_cast<i64>(ceil_div<Wide>(num, den));
@@ -265,7 +288,12 @@ void fill_rows(const Canvas& cv, const Edge* edges, int ne, i64 top, i64 bottom,
       xs[nx++] = {crossing_x<Wide>(e, y), e.winding};
     }
     if (nx < 2) continue;
-    std::sort(xs, xs + nx, [](const Crossing& a, const Crossing& b) { return a.x < b.x; });
+    // Most rows of the program's polygons cross exactly two edges.
+    if (nx == 2) {
+      if (xs[1].x < xs[0].x) std::swap(xs[0], xs[1]);
+    } else {
+      std::sort(xs, xs + nx, [](const Crossing& a, const Crossing& b) { return a.x < b.x; });
+    }
     int w = 0;
     for (int i = 0; i + 1 < nx; ++i) {
       w += xs[i].winding;

@@ -123,6 +123,17 @@ TEST(CommandSequences, RepeatedPressesAccumulateAndClamp) {
   EXPECT_EQ(rig->sim.ctl.alfmaxf, 79);
 }
 
+TEST(CommandSequences, VisibilityNeverFallsBelowTheSmallestStep) {
+  // Ten steps of 0.1 from 0.1 leave the visibility a hair below 1.1; one
+  // step down must still stop at 0.1.
+  auto rig = std::make_unique<Rig>();
+  rig->sim.weather.vis = 0.1;
+  for (int i = 0; i < 10; ++i) apply_command(rig->sim, rig->screen, rig->host, 'v');
+  EXPECT_LT(rig->sim.weather.vis, 1.1);
+  apply_command(rig->sim, rig->screen, rig->host, 'u');
+  EXPECT_DOUBLE_EQ(rig->sim.weather.vis, 0.1);
+}
+
 TEST(CommandSequences, RadioBearingTakesTheFollowingDigitOnly) {
   struct Case {
     const char* script;

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/headless_host.h"
+#include "scene.h"
 #include "view/view.h"
 
 namespace vesko {
@@ -18,42 +19,14 @@ namespace {
 // A boat at (100, 100) km looking due north (skoers = view = 90, so the
 // deck is not drawn unless a test looks ahead with view 360), on a screen
 // painted light red so that whatever the pass leaves alone shows.
-struct Pass {
-  std::unique_ptr<Sim> sim = std::make_unique<Sim>();
+struct Pass : Scene {
   std::unique_ptr<Screen> screen = std::make_unique<Screen>();
   HeadlessHost host{*screen, KeyScript{}, HeadlessOptions{}};
   Rng rng{1};
   Pass() {
-    sim->boat.xloc = 100;
-    sim->boat.yloc = 100;
-    sim->boat.skoers = 90;
-    sim->ctl.view = 90;
     screen->setfillstyle(solid_fill, light_red);
     screen->bar(0, 0, screen_width - 1, screen_height - 1);
   }
-  int point(double east, double north, int h) {
-    Scenery& w = sim->world;
-    int n = w.npunt++;
-    w.x[n] = static_cast<int>(std::lround((100 + east) * 100));
-    w.y[n] = static_cast<int>(std::lround((100 + north) * 100));
-    w.h[n] = h;
-    return n;
-  }
-  void add(int p1, int p2) {
-    Scenery& w = sim->world;
-    w.p1[w.nlyn] = p1;
-    w.p2[w.nlyn] = p2;
-    ++w.nlyn;
-  }
-  void line(double e1, double n1, int h1, double e2, double n2, int h2) {
-    int a = point(e1, n1, h1);
-    add(a, point(e2, n2, h2));
-  }
-  void bare(double e1, double n1, int h1, double e2, double n2, int h2) {
-    int a = point(e1, n1, h1);
-    add(a, -point(e2, n2, h2));
-  }
-  void object(double east, double north, int h) { add(-1, point(east, north, h)); }
   void run() { lscape(*sim, *screen, host, rng); }
   int at(int x, int y) const { return screen->pixel(screen->activepage(), x, y); }
   int count(int colour, int x0, int y0, int x1, int y1) const {

@@ -40,26 +40,28 @@ int fail(const std::string& message, int status) {
   return status;
 }
 
+// The key script of --keys, followed by that of --keys-file. A bad --keys
+// is a bad option value (status 2); a keys file that cannot be read or
+// parsed is an input that cannot be used (status 1).
 bool read_key_script(const CommandLine& cl, std::vector<KeyToken>& tokens, std::string& error,
                      int& status) {
+  const bool from_file = !cl.keys_file.empty();
+  status = from_file ? 1 : 2;
   std::string text = cl.keys;
-  status = 2;
-  if (!cl.keys_file.empty()) {
+  if (from_file) {
     std::ifstream f(cl.keys_file, std::ios::binary);
     if (!f) {
       error = cl.keys_file + ": " + std::strerror(errno);
-      status = 1;
       return false;
     }
     std::stringstream ss;
     ss << f.rdbuf();
     for (char ch : ss.str())
       if (ch != '\n' && ch != '\r') text += ch;
-    status = 1;
   }
   std::string why;
   if (!parse_key_script(text, tokens, why)) {
-    error = (cl.keys_file.empty() ? std::string("option --keys") : cl.keys_file) + ": " + why;
+    error = (from_file ? cl.keys_file : std::string("option --keys")) + ": " + why;
     return false;
   }
   return true;

@@ -11,7 +11,14 @@ packages=(
   xvfb xdotool xauth
   clang libclang-rt-14-dev
   libpixman-1-dev
+  emscripten binaryen nodejs chromium
+  gpsd gpsd-clients python3-gps gpsbabel
+  gmt gmt-gshhg-full gmt-gshhg-high
+  lintian desktop-file-utils appstream man-db dpkg-dev fakeroot
 )
+
+# npm comes with the machine's Node.js; where it is missing, Debian's.
+command -v npm > /dev/null || packages+=(npm)
 
 missing=()
 for p in "${packages[@]}"; do
@@ -20,7 +27,20 @@ for p in "${packages[@]}"; do
   fi
 done
 
-[ ${#missing[@]} -eq 0 ] && exit 0
+# The test clients from npm (puppeteer-core, Signal K's parser), pinned by
+# tests/node/package-lock.json; puppeteer drives Debian's Chromium and never
+# downloads a browser of its own.
+npm_clients() {
+  local dir=tests/node
+  [ -d "$dir/node_modules" ] && [ "$dir/node_modules/.package-lock.json" -nt "$dir/package-lock.json" ] && return 0
+  (cd "$dir" && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error)
+}
+cd "$(dirname "$0")/.."
+
+if [ ${#missing[@]} -eq 0 ]; then
+  npm_clients
+  exit 0
+fi
 
 line="apt-get update && apt-get install -y --no-install-recommends ${missing[*]}"
 if [ "$(id -u)" -ne 0 ]; then
@@ -33,3 +53,4 @@ echo "Installing: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
 apt-get update -qq
 apt-get install -y -qq --no-install-recommends "${missing[@]}"
+npm_clients

@@ -9,6 +9,11 @@
 
 namespace vesko {
 
+void write_visible_page(const Screen& screen, const std::string& file) {
+  std::string error;
+  if (!write_page_png(file, screen.page_pixels(screen.visualpage()), error)) throw RunError(error, 1);
+}
+
 void FrameWriter::write(const Page& page) {
   if (dir_.empty()) return;
   char name[32];

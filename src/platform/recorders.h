@@ -11,6 +11,10 @@
 
 namespace vesko {
 
+// Writes the visible page of the screen as a PNG file, for a key script's
+// shot. Throws RunError (status 1) when the file cannot be written.
+void write_visible_page(const Screen& screen, const std::string& file);
+
 // Writes each page it is given as DIR/frame-NNNNNN.png, numbered from
 // 000001. With an empty directory it writes nothing.
 class FrameWriter {

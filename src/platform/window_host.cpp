@@ -9,13 +9,11 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
-#include <deque>
 #include <mutex>
 #include <string>
 #include <thread>
 
-#include "platform/png_writer.h"
+#include "platform/palette.h"
 #include "platform/recorders.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -30,8 +28,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The PC's keyboard buffer holds 15 strokes; what is typed beyond is lost.
-constexpr std::size_t keyboard_buffer = 15;
 // How often a wait looks at the signals and at pixels drawn on the visible
 // page without a flip.
 constexpr int refresh_ms = 33;
@@ -72,7 +68,7 @@ void SDLCALL fill_audio(void* user, Uint8* stream, int len) {
 
 // Appends the Latin-1 codes of a UTF-8 text; characters beyond Latin-1 have
 // no code on the PC and are dropped, and so are control characters.
-void latin1_of_utf8(const char* text, std::deque<int>& out, std::size_t limit) {
+void latin1_of_utf8(const char* text, TypedKeys& out) {
   const auto* p = reinterpret_cast<const unsigned char*>(text);
   while (*p) {
     unsigned cp;
@@ -97,7 +93,7 @@ void latin1_of_utf8(const char* text, std::deque<int>& out, std::size_t limit) {
       ++p;
     }
     if (!ok || cp < 32 || cp == 127 || cp > 255) continue;
-    if (out.size() < limit) out.push_back(static_cast<int>(cp));
+    out.push(static_cast<int>(cp));
   }
 }
 
@@ -107,7 +103,10 @@ struct WindowHost::Impl {
   // The recorders open first, so that a log that cannot be written ends the
   // run before a window appears.
   Impl(const Screen& s, WindowOptions& o)
-      : screen(s), script(std::move(o.script)), frames(std::move(o.frames_dir)), sound_log(o.sound_log) {}
+      : screen(s),
+        keys(std::move(o.script), [this](const std::string& f) { write_visible_page(screen, f); }),
+        frames(std::move(o.frames_dir)),
+        sound_log(o.sound_log) {}
   ~Impl() { close(); }
 
   void open(const WindowOptions& o);
@@ -121,9 +120,7 @@ struct WindowHost::Impl {
   // Events and keys.
   void handle(const SDL_Event& e);
   void key_down(const SDL_KeyboardEvent& k);
-  void push(int code) {
-    if (keys.size() < keyboard_buffer) keys.push_back(code);
-  }
+  void push(int code) { keys.push(code); }
   void flush_pending() {
     if (pending) push(0);
     pending = false;
@@ -133,16 +130,12 @@ struct WindowHost::Impl {
   void check_quit() const {
     if (quit || shutdown_requested()) throw ShutdownRequest();
   }
-  void write_shot(const std::string& file) const {
-    std::string error;
-    if (!write_page_png(file, screen.page_pixels(screen.visualpage()), error)) throw RunError(error, 1);
-  }
 
   // Tick.
   void stop_tick();
 
   const Screen& screen;
-  KeyScript script;
+  TypedKeys keys;
   const Clock::time_point started = Clock::now();
 
   bool sdl_video = false;
@@ -161,7 +154,6 @@ struct WindowHost::Impl {
   SoundLog sound_log;
   std::mutex sound_log_mutex;
 
-  std::deque<int> keys;
   // A key went down whose character, if it has one, comes as text input
   // right after it; without one it is a stroke with code 0.
   bool pending = false;
@@ -407,7 +399,7 @@ void WindowHost::Impl::handle(const SDL_Event& e) {
         break;
       }
       pending = false;  // the key that went down has its character
-      latin1_of_utf8(e.text.text, keys, keyboard_buffer);
+      latin1_of_utf8(e.text.text, keys);
       break;
     default: break;
   }
@@ -452,11 +444,7 @@ bool WindowHost::key_waiting() {
   m.pump();
   m.refresh(false);
   m.check_quit();
-  if (!m.script.used_up()) {
-    m.script.run_shots([&m](const std::string& f) { m.write_shot(f); });
-    if (!m.script.used_up()) return m.script.test();
-  }
-  return !m.keys.empty();
+  return m.keys.waiting();
 }
 
 int WindowHost::read_key() {
@@ -464,16 +452,8 @@ int WindowHost::read_key() {
   m.pump();
   m.refresh(false);
   m.check_quit();
-  if (!m.script.used_up()) {
-    const int code = m.script.read([&m](const std::string& f) { m.write_shot(f); });
-    if (code >= 0) return code;
-  }
   for (;;) {
-    if (!m.keys.empty()) {
-      const int code = m.keys.front();
-      m.keys.pop_front();
-      return code;
-    }
+    if (const auto code = m.keys.take()) return *code;
     m.wait_events(refresh_ms);
     m.refresh(false);
     m.check_quit();
@@ -496,12 +476,6 @@ void WindowHost::delay_ms(int ms) {
   std::this_thread::sleep_until(end);  // the last fraction of a millisecond
 }
 
-void WindowHost::sleep_s(int s) {
-  if (s > 0) delay_ms(1000 * s);
-}
-
-std::int64_t WindowHost::calendar_seconds() { return static_cast<std::int64_t>(std::time(nullptr)); }
-
 double WindowHost::clock_ms() {
   return std::chrono::duration<double, std::milli>(Clock::now() - impl_->started).count();
 }
@@ -510,20 +484,15 @@ void WindowHost::start_tick(std::function<void()> handler) {
   Impl& m = *impl_;
   m.stop_tick();
   m.tick_stop = false;
-  m.tick_thread = std::thread([&m, handler = std::move(handler)] {
-    // Tick k falls at start + k periods, each deadline taken from the start
-    // and not from the tick before, so the rate never drifts.
-    constexpr double period_ns = 65536.0 * 1e9 / 1193182.0;
-    auto start = Clock::now();
+  m.tick_thread = std::thread([this, &m, handler = std::move(handler)] {
+    TickDeadlines ticks(clock_ms());
     std::unique_lock lock(m.tick_mutex);
-    for (long long k = 1;; ++k) {
-      auto due = start + std::chrono::nanoseconds(std::llround(static_cast<double>(k) * period_ns));
+    for (;;) {
+      const auto due = m.started + std::chrono::duration_cast<Clock::duration>(
+                                       std::chrono::duration<double, std::milli>(ticks.due_ms()));
       if (m.tick_wake.wait_until(lock, due, [&m] { return m.tick_stop; })) return;
-      // After a suspend of the machine, go on from now instead of firing
-      // the missed ticks in a burst.
-      if (Clock::now() - due > std::chrono::seconds(1)) {
-        start = Clock::now() - std::chrono::nanoseconds(std::llround(static_cast<double>(k) * period_ns));
-      }
+      // Late by less than a second, the missed ticks are caught up.
+      ticks.next(clock_ms(), 1000.0);
       lock.unlock();
       handler();
       lock.lock();

@@ -1,3 +1,4 @@
+#include "platform/same_math.h"
 #include "boat/ship.h"
 
 #include <cmath>
@@ -8,7 +9,7 @@ namespace vesko {
 double freeboard_correction(double rd, double fn, double h, double pi) {
   const double c = std::sqrt(rd * rd - h * h);
   // The submerged part of the section below a waterline h under its centre.
-  const double s = pi * rd * rd / 2 - rd * rd * std::asin(h / rd) - h * c;
+  const double s = pi * rd * rd / 2 - rd * rd * math::asin(h / rd) - h * c;
   // Newton: dS/dh = -2c.
   return (fn - s) / c / 2;
 }

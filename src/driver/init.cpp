@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/same_math.h"
 #include "boat/ship.h"
 #include "driver/driver.h"
 #include "panel/panel.h"
@@ -49,7 +50,7 @@ void init(Sim& sim, Screen& screen, Host& host, Rng& rng, bool show_title) {
 
   screen.setactivepage(0);
   screen.setvisualpage(0);
-  k.pi = 4 * std::atan(1.0);
+  k.pi = 4 * math::atan(1.0);
   k.rad = 180 / k.pi;
   b.alfag = 0;
   c.alfmaxg = 0;
@@ -103,8 +104,8 @@ void init(Sim& sim, Screen& screen, Host& host, Rng& rng, bool show_title) {
   double u = rng.next() / 16000.0;
   k.dmax = 16;
   k.rmax = 20;
-  w.ux = std::cos(w.ua / k.rad) * u;
-  w.uy = std::sin(w.ua / k.rad) * u;
+  w.ux = math::cos(w.ua / k.rad) * u;
+  w.uy = math::sin(w.ua / k.rad) * u;
 
   instr(sim, screen);
   screen.setactivepage(0);

@@ -1,5 +1,6 @@
 #include <cmath>
 
+#include "platform/same_math.h"
 #include "boat/forces.h"
 #include "driver/driver.h"
 
@@ -89,8 +90,8 @@ void move_boat(Sim& sim, Host& host, Rng& rng) {
   if (acc < 0 && b.vl < -vmax) b.vl = -vmax;
 
   b.thet = (90 - b.skoers) / rad;
-  b.vx = b.vl * std::cos(b.thet) - b.vd * std::sin(b.thet);
-  b.vy = b.vl * std::sin(b.thet) + b.vd * std::cos(b.thet);
+  b.vx = b.vl * math::cos(b.thet) - b.vd * math::sin(b.thet);
+  b.vy = b.vl * math::sin(b.thet) + b.vd * math::cos(b.thet);
 
   // The current weakens linearly within 1 km of the shore.
   double xcor = 0, ycor = 0;
@@ -132,8 +133,8 @@ void move_boat(Sim& sim, Host& host, Rng& rng) {
     double a = std::trunc(sim.k.dmax * (10 * v.smin - 1) / 10);
     if (a > sim.k.dmax) a = sim.k.dmax;
     if (a < 0) a = 0;
-    v.dein = static_cast<int>(std::sin(40.0 * static_cast<double>(sim.clock.iter % 9) / rad) * a *
-                              std::cos(alfa));
+    v.dein = static_cast<int>(math::sin(40.0 * static_cast<double>(sim.clock.iter % 9) / rad) * a *
+                              math::cos(alfa));
   } else {
     v.dein = 0;
     v.rol = 0;

@@ -8,6 +8,7 @@
 
 #include <cmath>
 
+#include "platform/same_math.h"
 #include "state/windows.h"
 #include "view/view.h"
 
@@ -24,8 +25,8 @@ void background(const Sim& sim, Screen& screen) {
   screen.setcolor(blue);
   // The horizon's ends at columns 16 and 620 turned about (319, 110), always,
   // whether or not the walls are heeled.
-  const double ccr = std::cos(sim.vw.rol / sim.k.rad);
-  const double ssr = std::sin(sim.vw.rol / sim.k.rad);
+  const double ccr = math::cos(sim.vw.rol / sim.k.rad);
+  const double ssr = math::sin(sim.vw.rol / sim.k.rad);
   const int yh1 = clamp_row(static_cast<int>(4 * ccr + 303 * ssr + 110) + sim.vw.dein);
   const int yh2 = clamp_row(static_cast<int>(4 * ccr - 301 * ssr + 110) + sim.vw.dein);
 

@@ -138,7 +138,7 @@
     vesko.sound.push([Math.round(performance.now() - vesko.started), h]);
     applyTone();
   }
-  canvas.addEventListener('pointerdown', () => { canvas.focus(); startAudio(); });
+  canvas.addEventListener('pointerdown', () => { canvas.focus({ preventScroll: true }); startAudio(); });
 
   // --- The keyboard ------------------------------------------------------
 
@@ -223,7 +223,7 @@
     onRuntimeInitialized: () => {
       vesko.running = true;
       status.textContent = 'Varen: klik op het beeld voor geluid. / Sailing: click the picture for sound.';
-      canvas.focus();
+      canvas.focus({ preventScroll: true });
     },
     onExit: ended,
     onAbort: (what) => { vesko.errors.push(String(what)); ended(3); },

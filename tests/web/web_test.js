@@ -1,5 +1,6 @@
-// The web page in headless Chromium, set beside the native build:
-//   node tests/web/browser_test.js NATIVE_BUILD_DIR WEB_BUILD_DIR
+// The WebAssembly build set beside the native one: a long voyage under node,
+// the web page in headless Chromium.
+//   node tests/web/web_test.js NATIVE_BUILD_DIR WEB_BUILD_DIR
 // VESKO_WEB_LOOK=DIR also saves what the browser showed, for a person to see.
 'use strict';
 const test = require('node:test');
@@ -42,6 +43,23 @@ function firstDifference(rgba, png) {
   }
   return null;
 }
+
+test('2000 passes with the sea state on: the same voyage and the same pages natively and in WebAssembly', () => {
+  // Sea state, heading wander and drifting visibility draw random numbers
+  // every pass; engine, sails and rudder keep the boat moving and turning.
+  const args = [path.join(source, 'sceneries', 'NED'), '158.7', '214.51', '7',
+                'cKV)))s{wait 700}m{wait 600},,{wait 700}{esc}'];
+  const opts = { encoding: 'utf8', maxBuffer: 64 << 20 };
+  const native = execFileSync(path.join(nativeDir, 'tests', 'web', 'voyage_pages'), args, opts);
+  const wasm = execFileSync(process.execPath, [path.join(webDir, 'voyage_pages.js'), ...args], opts);
+  const count = (text, event) => text.split('\n').filter((l) => l.includes(`"event": "${event}"`)).length;
+  assert.ok(count(native, 'pass') >= 2000, `${count(native, 'pass')} passes`);
+  assert.ok(count(native, 'page') > 2000);
+  const a = native.split('\n'), b = wasm.split('\n');
+  const first = a.findIndex((line, i) => line !== b[i]);
+  assert.equal(first, -1, `line ${first + 1} differs:\n native ${a[first]}\n wasm   ${b[first]}`);
+  assert.equal(a.length, b.length);
+});
 
 let web;
 test.before(async () => { web = await startBrowser(webDir); });

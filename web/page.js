@@ -78,8 +78,10 @@
   // As large as the window allows, at the 4:3 of the old monitor.
   function fit() {
     const full = document.fullscreenElement === stage;
+    // Outside full screen: below the form, leaving the line of buttons in sight.
+    const top = stage.getBoundingClientRect().top + window.scrollY;
     const width = full ? window.innerWidth : stage.parentElement.clientWidth;
-    const height = full ? window.innerHeight : window.innerHeight - 24;
+    const height = full ? window.innerHeight : window.innerHeight - top - 48;
     const w = Math.max(320, Math.floor(Math.min(width, height * 4 / 3)));
     canvas.style.width = w + 'px';
     canvas.style.height = Math.floor(w * 3 / 4) + 'px';

@@ -79,6 +79,12 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
     } else if (name == "--version") {
       cl.outcome = CommandLine::version;
       return cl;
+    } else if (name == "--list-sceneries") {
+      if (has_value) return fail("option --list-sceneries takes no value");
+      cl.outcome = CommandLine::list_sceneries;
+      return cl;
+    } else if (name == "--grounding") {
+      if (!flag(cl.grounding)) return fail("option --grounding takes no value");
     } else if (name == "--no-title") {
       if (!flag(cl.no_title)) return fail("option --no-title takes no value");
     } else if (name == "--headless") {

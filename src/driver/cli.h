@@ -7,7 +7,7 @@
 namespace vesko {
 
 struct CommandLine {
-  enum Outcome { run, usage, help, version, error } outcome = run;
+  enum Outcome { run, usage, help, version, list_sceneries, error } outcome = run;
   std::string message;  // error: the one line naming the bad option
 
   std::string scenery = "NED";
@@ -25,6 +25,7 @@ struct CommandLine {
   std::string sound_log;
   int scale = 0;  // 0: the largest that fits
   bool fullscreen = false;
+  bool grounding = false;
 };
 
 CommandLine parse_command_line(const std::vector<std::string>& args);

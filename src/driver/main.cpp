@@ -1,5 +1,6 @@
 // vesko: the sailing-yacht simulator.
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -16,6 +17,7 @@
 #include "platform/key_script.h"
 #include "platform/png_writer.h"
 #include "scenery/scenery.h"
+#include "scenery_text.h"
 #include "setup/titel.h"
 #ifdef VESKO_HAVE_WINDOW
 #include "platform/window_host.h"
@@ -38,6 +40,68 @@ struct TraceFile {
 int fail(const std::string& message, int status) {
   std::fprintf(stderr, "vesko: %s\n", message.c_str());
   return status;
+}
+
+// A scenery in either form: the binary file, or its text form, compiled in
+// memory exactly as vesko-scenery compile would write it and then read as
+// the binary is, so that both pass the same checks.
+bool load_scenery(const std::string& path, Scenery& world, std::string& error) {
+  std::string bytes;
+  if (!scenery_tool::read_file(path, bytes, error)) return false;
+  if (scenery_tool::looks_like_text(bytes)) {
+    scenery_tool::TextScenery text;
+    std::string text_error;
+    if (scenery_tool::parse_scenery_text(bytes, path, text, text_error)) {
+      const std::vector<std::uint8_t> compiled = serialise_scenery(*text.world);
+      std::string problem;
+      if (!parse_scenery(compiled.data(), compiled.size(), world, problem)) {
+        error = path + ": " + problem;
+        return false;
+      }
+      world.path = path;
+      return true;
+    }
+    // A binary file whose first bytes happen to be printable is still read
+    // as one; a text that is neither says what is wrong with the text.
+    if (!laden(path, world, error)) {
+      error = text_error;
+      return false;
+    }
+    return true;
+  }
+  return laden(path, world, error);
+}
+
+// Where the lookup looked, and what it would have found.
+int scenery_not_found(const std::string& name) {
+  std::string where = "the current directory";
+  if (name.find('/') == std::string::npos)
+    for (const std::string& dir : scenery_dirs()) where += ", " + dir;
+  std::string message = "scenery '" + name + "' not found (looked in " + where + ")";
+  std::fprintf(stderr, "vesko: %s\n", message.c_str());
+  std::string names;
+  for (const KnownScenery& k : known_sceneries()) names += (names.empty() ? "" : ", ") + k.name;
+  if (names.empty())
+    std::fprintf(stderr, "vesko: no sceneries found; set VESKO_SCENERY_PATH to their directory\n");
+  else
+    std::fprintf(stderr, "vesko: known sceneries: %s (vesko --list-sceneries shows their starts)\n",
+                 names.c_str());
+  return 1;
+}
+
+int list_sceneries() {
+  const std::vector<KnownScenery> found = known_sceneries();
+  if (found.empty()) {
+    std::printf("no sceneries found; set VESKO_SCENERY_PATH to their directory\n");
+    return 0;
+  }
+  std::size_t width = 0;
+  for (const KnownScenery& k : found) width = std::max(width, k.name.size());
+  for (const KnownScenery& k : found) {
+    std::string start = k.start.empty() ? "" : "start " + k.start;
+    std::printf("%-*s  %-20s  %s\n", static_cast<int>(width), k.name.c_str(), start.c_str(), k.path.c_str());
+  }
+  return 0;
 }
 
 // The key script of --keys, followed by that of --keys-file. A bad --keys
@@ -76,8 +140,10 @@ int run(const CommandLine& cl) {
   // The scenery is read before anything opens, so that a bad one ends the
   // run with its message before a window appears.
   auto sim = std::make_unique<Sim>();
+  const std::string path = find_scenery(cl.scenery);
+  if (!scenery_found(path)) return scenery_not_found(cl.scenery);
+  if (!load_scenery(path, sim->world, error)) return fail(error, 1);
   sim->world.filename = cl.scenery;
-  if (!laden(find_scenery(cl.scenery), sim->world, error)) return fail(error, 1);
 
   if (!cl.frames.empty()) {
     std::error_code ec;
@@ -117,6 +183,7 @@ int run(const CommandLine& cl) {
   config.show_title = !cl.no_title;
   config.start_x = cl.start_x;
   config.start_y = cl.start_y;
+  config.grounding = cl.grounding;
   try {
     run_simulation(*sim, screen, *host, config, trace.trace.get());
   } catch (const ShutdownRequest&) {
@@ -146,6 +213,8 @@ int main(int argc, char** argv) {
     case CommandLine::version:
       std::printf("vesko %s\n", std::string(VESKO_VERSION).c_str());
       return 0;
+    case CommandLine::list_sceneries:
+      return list_sceneries();
     case CommandLine::error:
       return fail(cl.message, 2);
     case CommandLine::run:

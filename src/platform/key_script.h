@@ -11,7 +11,7 @@ namespace vesko {
 
 struct KeyToken {
   enum Kind { key, wait, shot } kind = key;
-  int code = 0;      // key: character code 0 .. 255 (0: a key without one)
+  int code = 0;      // key: character code 0 .. 255 (0: a key without one), or key_f1
   long count = 0;    // wait: number of key tests that find no key
   std::string file;  // shot: PNG to write of the visible page
 };

@@ -15,6 +15,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/keyboard.h"
 #include "platform/png_writer.h"
 #include "platform/recorders.h"
 
@@ -342,6 +343,7 @@ void WindowHost::Impl::key_down(const SDL_KeyboardEvent& k) {
     case SDLK_BACKSPACE: push(8); return;
     case SDLK_DELETE: push(127); return;
     case SDLK_TAB: push(9); return;
+    case SDLK_F1: push(key_f1); return;
     case SDLK_LSHIFT: case SDLK_RSHIFT: case SDLK_LCTRL: case SDLK_RCTRL:
     case SDLK_LALT: case SDLK_RALT: case SDLK_LGUI: case SDLK_RGUI: case SDLK_MODE:
     case SDLK_CAPSLOCK: case SDLK_NUMLOCKCLEAR: case SDLK_SCROLLLOCK:

@@ -37,7 +37,7 @@ TEST(KeyScriptParse, Table) {
       {"{{esc}", "k123 k101 k115 k99 k125"},
       {"{esc}{enter}{bs}{del}{tab}", "k27 k13 k8 k127 k9"},
       {"{up}{down}{left}{right}{home}{end}", "k0 k0 k0 k0 k0 k0"},
-      {"{f1}{f2}{f9}{f10}", "k0 k0 k0 k0"},
+      {"{f1}{f2}{f9}{f10}", "k15104 k0 k0 k0"},  // F1 with its scan code, the help key
       {"{wait 3}", "w3"},
       {"x{wait 100000}y", "k120 w100000 k121"},
       {"{wait 0}a", "k97"},

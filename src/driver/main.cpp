@@ -72,21 +72,17 @@ bool load_scenery(const std::string& path, Scenery& world, std::string& error) {
   return laden(path, world, error);
 }
 
-// Where the lookup looked, and what it would have found.
+// Where the lookup looked, and what it would have found, on one line.
 int scenery_not_found(const std::string& name) {
   std::string where = "the current directory";
   if (name.find('/') == std::string::npos)
     for (const std::string& dir : scenery_dirs()) where += ", " + dir;
-  std::string message = "scenery '" + name + "' not found (looked in " + where + ")";
-  std::fprintf(stderr, "vesko: %s\n", message.c_str());
   std::string names;
   for (const KnownScenery& k : known_sceneries()) names += (names.empty() ? "" : ", ") + k.name;
-  if (names.empty())
-    std::fprintf(stderr, "vesko: no sceneries found; set VESKO_SCENERY_PATH to their directory\n");
-  else
-    std::fprintf(stderr, "vesko: known sceneries: %s (vesko --list-sceneries shows their starts)\n",
-                 names.c_str());
-  return 1;
+  std::string message = "scenery '" + name + "' not found (looked in " + where + "); ";
+  message += names.empty() ? "no sceneries found there, set VESKO_SCENERY_PATH to their directory"
+                           : "known sceneries: " + names + " (vesko --list-sceneries shows their starts)";
+  return fail(message, 1);
 }
 
 int list_sceneries() {

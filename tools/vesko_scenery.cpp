@@ -27,6 +27,7 @@ constexpr const char* usage_text =
     "  vesko-scenery import COAST OUT.txt --region W/E/S/N --origin LON LAT --reference-latitude LAT\n"
     "                [--points N] [--tolerance M] [--max-line KM] [--min-island M]\n"
     "                [--zones FILE] [--features FILE] [--name NAME] [--binary OUT]\n"
+    "  vesko-scenery --help\n"
     "SCENERY is a binary scenery or its text form; X, Y and positions are km.\n";
 
 int usage(const std::string& problem) {

@@ -141,8 +141,10 @@ void draw_help(const Sim& sim, Screen& screen, const LatLonText* where) {
 }
 
 void show_help(const Sim& sim, Screen& screen, Host& host, const LatLonText* where) {
-  // The page is put back exactly as it was, colour and all, so that the
-  // voyage goes on as if F1 had never been pressed.
+  // Drawn over the view of the page being shown, so that the panel below
+  // keeps the readouts of the last pass; put back exactly as it was,
+  // colour and all, so that the voyage goes on as if F1 had never been
+  // pressed.
   const int active = screen.activepage();
   const int shown = screen.visualpage();
   const int colour = screen.getcolor();
@@ -150,10 +152,11 @@ void show_help(const Sim& sim, Screen& screen, Host& host, const LatLonText* whe
   std::vector<std::uint8_t> saved;
   saved.reserve(static_cast<std::size_t>((r[2] - r[0] + 1) * (r[3] - r[1] + 1)));
   for (int y = r[1]; y <= r[3]; ++y)
-    for (int x = r[0]; x <= r[2]; ++x) saved.push_back(static_cast<std::uint8_t>(screen.pixel(active, x, y)));
+    for (int x = r[0]; x <= r[2]; ++x) saved.push_back(static_cast<std::uint8_t>(screen.pixel(shown, x, y)));
 
+  screen.setactivepage(shown);
   draw_help(sim, screen, where);
-  screen.setvisualpage(active);
+  host.show_page(shown);
   host.read_key();  // any key, also F1 or Escape: it only closes the page
 
   raam(screen, sim.rmcoor, 0);
@@ -161,7 +164,8 @@ void show_help(const Sim& sim, Screen& screen, Host& host, const LatLonText* whe
   for (int y = r[1]; y <= r[3]; ++y)
     for (int x = r[0]; x <= r[2]; ++x) screen.putpixel(x, y, saved[i++]);
   screen.setcolor(colour);
-  screen.setvisualpage(shown);
+  screen.setactivepage(active);
+  host.show_page(shown);
 }
 
 }  // namespace vesko

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -16,6 +17,7 @@
 #include "platform/headless_host.h"
 #include "platform/key_script.h"
 #include "platform/png_writer.h"
+#include "scenery/georef.h"
 #include "scenery/scenery.h"
 #include "scenery_text.h"
 #include "setup/titel.h"
@@ -45,13 +47,16 @@ int fail(const std::string& message, int status) {
 // A scenery in either form: the binary file, or its text form, compiled in
 // memory exactly as vesko-scenery compile would write it and then read as
 // the binary is, so that both pass the same checks.
-bool load_scenery(const std::string& path, Scenery& world, std::string& error) {
+// The geographic reference comes from the text form's header, or from the
+// sidecar beside a binary scenery.
+bool load_scenery(const std::string& path, Scenery& world, GeoReference& geo, std::string& error) {
   std::string bytes;
   if (!scenery_tool::read_file(path, bytes, error)) return false;
   if (scenery_tool::looks_like_text(bytes)) {
     scenery_tool::TextScenery text;
     std::string text_error;
     if (scenery_tool::parse_scenery_text(bytes, path, text, text_error)) {
+      geo = text.geo;
       const std::vector<std::uint8_t> compiled = serialise_scenery(*text.world);
       std::string problem;
       if (!parse_scenery(compiled.data(), compiled.size(), world, problem)) {
@@ -67,9 +72,27 @@ bool load_scenery(const std::string& path, Scenery& world, std::string& error) {
       error = text_error;
       return false;
     }
-    return true;
+    return read_georef(path, geo, error);
   }
-  return laden(path, world, error);
+  return laden(path, world, error) && read_georef(path, geo, error);
+}
+
+// Degrees and decimal minutes, with the Dutch letters of the quarters.
+std::string degrees_minutes(double v, char positive, char negative) {
+  const char quarter = v < 0 ? negative : positive;
+  v = std::fabs(v);
+  int degrees = static_cast<int>(v);
+  double minutes = (v - degrees) * 60;
+  if (minutes >= 59.995) {
+    ++degrees;
+    minutes = 0;
+  }
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%d %06.3f' %c", degrees, minutes, quarter);
+  std::string out = buf;
+  for (char& ch : out)
+    if (ch == '.') ch = ',';
+  return out;
 }
 
 // Where the lookup looked, and what it would have found, on one line.
@@ -138,7 +161,8 @@ int run(const CommandLine& cl) {
   auto sim = std::make_unique<Sim>();
   const std::string path = find_scenery(cl.scenery);
   if (!scenery_found(path)) return scenery_not_found(cl.scenery);
-  if (!load_scenery(path, sim->world, error)) return fail(error, 1);
+  GeoReference geo;
+  if (!load_scenery(path, sim->world, geo, error)) return fail(error, 1);
   sim->world.filename = cl.scenery;
 
   if (!cl.frames.empty()) {
@@ -180,6 +204,13 @@ int run(const CommandLine& cl) {
   config.start_x = cl.start_x;
   config.start_y = cl.start_y;
   config.grounding = cl.grounding;
+  if (geo.present)
+    config.latlon = [geo](double x_km, double y_km, LatLonText& out) {
+      const LatLon p = to_latlon(geo, x_km, y_km);
+      out.latitude = degrees_minutes(p.lat, 'N', 'Z');
+      out.longitude = degrees_minutes(p.lon, 'O', 'W');
+      return true;
+    };
   try {
     run_simulation(*sim, screen, *host, config, trace.trace.get());
   } catch (const ShutdownRequest&) {

@@ -190,7 +190,12 @@ int run(const CommandLine& cl) {
     options.script = KeyScript(std::move(tokens));
     options.frames_dir = cl.frames;
     options.sound_log = cl.sound_log;
-    host = std::make_unique<WindowHost>(screen, std::move(options));
+    auto window = std::make_unique<WindowHost>(screen, std::move(options));
+    if (cl.scale > window->scale())
+      std::fprintf(stderr, "vesko: --scale %d does not fit the display; using --scale %d\n", cl.scale,
+                   window->scale());
+    if (!window->has_sound()) std::fprintf(stderr, "vesko: no sound device; the voyage is silent\n");
+    host = std::move(window);
 #else
     return fail("this vesko was built without a window; use --headless", 1);
 #endif

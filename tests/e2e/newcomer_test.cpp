@@ -63,11 +63,12 @@ TEST_F(Newcomer, HelpPageLeavesTheVoyageAsItWas) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.with);
-    auto with = sail(c.with, {"--sound-log", "s.log"});
-    std::string sound_with = slurp(dir + "/s.log");
-    auto without = sail(c.without, {"--sound-log", "s.log"});
+    auto with = sail(c.with, {"--sound-log", "s.log", "--screenshot", "e.png"});
+    const std::string sound_with = slurp(dir + "/s.log"), picture_with = slurp(dir + "/e.png");
+    auto without = sail(c.without, {"--sound-log", "s.log", "--screenshot", "e.png"});
     EXPECT_EQ(with, without);
     EXPECT_EQ(sound_with, slurp(dir + "/s.log"));
+    EXPECT_EQ(picture_with, slurp(dir + "/e.png"));
     EXPECT_GT(with.size(), 3u);
   }
 }

@@ -1,7 +1,6 @@
 #include "coast_import.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -10,56 +9,12 @@
 #include <set>
 
 #include "scenery_check.h"
+#include "text_reader.h"
 
 namespace vesko::scenery_tool {
 namespace {
 
 constexpr double pi = 3.14159265358979323846;
-
-std::vector<std::string_view> fields_of(std::string_view line) {
-  std::size_t hash = line.find('#');
-  if (hash != std::string_view::npos) line = line.substr(0, hash);
-  std::vector<std::string_view> out;
-  std::size_t i = 0;
-  auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == ','; };
-  while (i < line.size()) {
-    while (i < line.size() && blank(line[i])) ++i;
-    std::size_t start = i;
-    while (i < line.size() && !blank(line[i])) ++i;
-    if (i > start) out.push_back(line.substr(start, i - start));
-  }
-  return out;
-}
-
-bool number(std::string_view s, double& v) {
-  if (!s.empty() && s[0] == '+') s.remove_prefix(1);
-  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-  return ec == std::errc() && end == s.data() + s.size() && std::isfinite(v);
-}
-
-bool whole(std::string_view s, int& v) {
-  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-  return ec == std::errc() && end == s.data() + s.size();
-}
-
-// Calls f(fields, line number) for every line; stops at the first false.
-template <class F>
-bool each_line(std::string_view text, F f) {
-  int n = 0;
-  std::size_t pos = 0;
-  while (pos <= text.size()) {
-    std::size_t nl = text.find('\n', pos);
-    std::string_view line = text.substr(pos, nl == std::string_view::npos ? std::string_view::npos : nl - pos);
-    if (!f(line, ++n)) return false;
-    if (nl == std::string_view::npos) break;
-    pos = nl + 1;
-  }
-  return true;
-}
-
-std::string at(const std::string& file, int line, const std::string& message) {
-  return file + ":" + std::to_string(line) + ": " + message;
-}
 
 bool lonlat_ok(double lon, double lat) { return lon >= -360 && lon <= 360 && lat >= -90 && lat <= 90; }
 
@@ -418,10 +373,10 @@ bool read_coast(std::string_view text, const std::string& file, std::vector<std:
       open = true;
       return true;
     }
-    auto f = fields_of(line);
+    auto f = split_fields(line, true);
     double lon, lat;
-    if (f.size() < 2 || !number(f[0], lon) || !number(f[1], lat) || !lonlat_ok(lon, lat)) {
-      error = at(file, n, "expected a longitude and a latitude in degrees");
+    if (f.size() < 2 || !read_number(f[0], lon) || !read_number(f[1], lat) || !lonlat_ok(lon, lat)) {
+      error = at_line(file, n, "expected a longitude and a latitude in degrees");
       return false;
     }
     if (!open) pieces.emplace_back(), open = true;
@@ -440,20 +395,20 @@ bool read_zones(std::string_view text, const std::string& file, Zones& zones, st
   Zone* open = nullptr;
   int open_line = 0;
   bool ok = each_line(text, [&](std::string_view line, int n) {
-    auto f = fields_of(line);
+    auto f = split_fields(line, true);
     if (f.empty()) return true;
     if (open) {
       if (f[0] == "end") {
         if (open->polygon.size() < 3) {
-          error = at(file, n, "polygon " + open->name + " needs at least three corners");
+          error = at_line(file, n, "polygon " + open->name + " needs at least three corners");
           return false;
         }
         open = nullptr;
         return true;
       }
       double lon, lat;
-      if (f.size() != 2 || !number(f[0], lon) || !number(f[1], lat) || !lonlat_ok(lon, lat)) {
-        error = at(file, n, "expected a corner (longitude latitude) or end");
+      if (f.size() != 2 || !read_number(f[0], lon) || !read_number(f[1], lat) || !lonlat_ok(lon, lat)) {
+        error = at_line(file, n, "expected a corner (longitude latitude) or end");
         return false;
       }
       open->polygon.push_back({lon, lat});
@@ -461,8 +416,8 @@ bool read_zones(std::string_view text, const std::string& file, Zones& zones, st
     }
     int h;
     if (f[0] == "default") {
-      if (f.size() != 2 || !whole(f[1], h)) {
-        error = at(file, n, "default takes a height in whole metres");
+      if (f.size() != 2 || !read_whole(f[1], h)) {
+        error = at_line(file, n, "default takes a height in whole metres");
         return false;
       }
       zones.default_height = h;
@@ -470,9 +425,9 @@ bool read_zones(std::string_view text, const std::string& file, Zones& zones, st
     }
     if (f[0] == "box") {
       double w, e, s, no;
-      if (f.size() < 6 || f.size() > 7 || !number(f[1], w) || !number(f[2], e) || !number(f[3], s) ||
-          !number(f[4], no) || !whole(f[5], h) || w >= e || s >= no) {
-        error = at(file, n, "box takes west east south north (degrees, west < east, south < north), a height "
+      if (f.size() < 6 || f.size() > 7 || !read_number(f[1], w) || !read_number(f[2], e) || !read_number(f[3], s) ||
+          !read_number(f[4], no) || !read_whole(f[5], h) || w >= e || s >= no) {
+        error = at_line(file, n, "box takes west east south north (degrees, west < east, south < north), a height "
                             "and an optional name");
         return false;
       }
@@ -480,8 +435,8 @@ bool read_zones(std::string_view text, const std::string& file, Zones& zones, st
       return true;
     }
     if (f[0] == "polygon") {
-      if (f.size() < 2 || f.size() > 3 || !whole(f[1], h)) {
-        error = at(file, n, "polygon takes a height and an optional name; its corners follow, then end");
+      if (f.size() < 2 || f.size() > 3 || !read_whole(f[1], h)) {
+        error = at_line(file, n, "polygon takes a height and an optional name; its corners follow, then end");
         return false;
       }
       zones.zones.push_back({{}, h, f.size() == 3 ? std::string(f[2]) : ""});
@@ -489,11 +444,11 @@ bool read_zones(std::string_view text, const std::string& file, Zones& zones, st
       open_line = n;
       return true;
     }
-    error = at(file, n, "unknown zone record '" + std::string(f[0]) + "'");
+    error = at_line(file, n, "unknown zone record '" + std::string(f[0]) + "'");
     return false;
   });
   if (ok && open) {
-    error = at(file, open_line, "polygon without end");
+    error = at_line(file, open_line, "polygon without end");
     return false;
   }
   return ok;
@@ -505,22 +460,23 @@ bool read_features(std::string_view text, const std::string& file, std::vector<F
   std::set<int> slots;
   std::set<std::string> names;
   return each_line(text, [&](std::string_view line, int n) {
-    auto f = fields_of(line);
+    auto f = split_fields(line, true);
     if (f.empty()) return true;
     auto bad = [&](const std::string& m) {
-      error = at(file, n, m);
+      error = at_line(file, n, m);
       return false;
     };
     Feature ft{};
+    ft.file = file;
     ft.source = n;
     if (f.size() >= 2) ft.name = std::string(f[1]);
     if (f.size() >= 2 && !names.insert(ft.name).second) return bad("a second feature named " + ft.name);
     auto pos = [&](std::size_t i, LonLat& p) {
-      return number(f[i], p.lon) && number(f[i + 1], p.lat) && lonlat_ok(p.lon, p.lat);
+      return read_number(f[i], p.lon) && read_number(f[i + 1], p.lat) && lonlat_ok(p.lon, p.lat);
     };
     if (f[0] == "dam") {
       // dam NAME HEIGHT LON LAT LON LAT [LON LAT ...]
-      if (f.size() < 7 || (f.size() - 3) % 2 != 0 || !number(f[2], ft.height))
+      if (f.size() < 7 || (f.size() - 3) % 2 != 0 || !read_number(f[2], ft.height))
         return bad("dam takes a name, a height and two or more positions (longitude latitude)");
       ft.kind = Feature::dam;
       for (std::size_t i = 3; i + 1 < f.size(); i += 2) {
@@ -532,8 +488,8 @@ bool read_features(std::string_view text, const std::string& file, std::vector<F
     } else if (f[0] == "light") {
       // light NAME LON LAT HEIGHT RANGE SLOT
       LonLat p;
-      if (f.size() != 7 || !pos(2, p) || !number(f[4], ft.height) || !whole(f[5], ft.range_km) ||
-          !whole(f[6], ft.slot))
+      if (f.size() != 7 || !pos(2, p) || !read_number(f[4], ft.height) || !read_whole(f[5], ft.range_km) ||
+          !read_whole(f[6], ft.slot))
         return bad("light takes a name, longitude, latitude, height (m), range (km) and beacon slot");
       if (ft.slot < 1 || ft.slot > 9) return bad("light " + ft.name + ": beacon slot must be 1 .. 9");
       if (!slots.insert(ft.slot).second) return bad("light " + ft.name + ": beacon slot " +
@@ -544,7 +500,7 @@ bool read_features(std::string_view text, const std::string& file, std::vector<F
     } else if (f[0] == "object") {
       // object NAME LON LAT HEIGHT [hidden]
       LonLat p;
-      if (f.size() < 5 || f.size() > 6 || !pos(2, p) || !number(f[4], ft.height) ||
+      if (f.size() < 5 || f.size() > 6 || !pos(2, p) || !read_number(f[4], ft.height) ||
           (f.size() == 6 && f[5] != "hidden"))
         return bad("object takes a name, longitude, latitude, height (m) and optionally hidden");
       ft.kind = Feature::object;
@@ -720,7 +676,7 @@ bool import_coast(const std::vector<std::vector<LonLat>>& pieces, const ImportOp
         if (d < bd) bd = d, best = i;
       }
       if (bd > 200) {
-        error = at("features", f.source, "dam " + f.name + ": no coast point within 2 km of " +
+        error = at_line(f.file, f.source, "dam " + f.name + ": no coast point within 2 km of " +
                                              fmt("%.4f E %.4f N", g.lon, g.lat));
         return false;
       }
@@ -796,7 +752,7 @@ bool import_coast(const std::vector<std::vector<LonLat>>& pieces, const ImportOp
     Pt p = place_on_land(proj(f.path[0]), note);
     auto [x, y] = rounded(p);
     if (!fits16(x) || !fits16(y)) {
-      error = at("features", f.source, f.name + " lies outside the +-327.67 km a scenery holds");
+      error = at_line(f.file, f.source, f.name + " lies outside the +-327.67 km a scenery holds");
       return false;
     }
     if (!objects_noted) s.line_comments.push_back({w.nlyn, "point objects and lighthouses"});

@@ -178,8 +178,14 @@ struct Simplifier {
     for (int k = i + 1; k < j; ++k) {
       double t;
       double d = seg_dist(p[k], p[i], p[j], &t);
-      if (d > best) best = d, kmax = k;
-      if (std::fabs(t - 0.5) < mid_gap) mid_gap = std::fabs(t - 0.5), kmid = k;
+      if (d > best) {
+        best = d;
+        kmax = k;
+      }
+      if (std::fabs(t - 0.5) < mid_gap) {
+        mid_gap = std::fabs(t - 0.5);
+        kmid = k;
+      }
     }
     double len = dist(p[i], p[j]);
     if (len > maxlen) {
@@ -345,6 +351,327 @@ std::string fmt(const char* f, double a, double b = 0) {
   return buf;
 }
 
+// --- the steps of the import, in their order -------------------------------
+
+bool check_options(const ImportOptions& o, std::string& error) {
+  if (!(o.west < o.east && o.south < o.north)) {
+    error = "the region must have west < east and south < north";
+    return false;
+  }
+  if (o.points < 2) {
+    error = "the point budget must be at least 2";
+    return false;
+  }
+  return true;
+}
+
+void count_input(const std::vector<std::vector<LonLat>>& pieces, ImportReport& r) {
+  for (const auto& p : pieces) {
+    r.input_points += static_cast<int>(p.size());
+    r.input_pieces += !p.empty();  // gmt prints a header for every piece, even an empty one
+  }
+}
+
+// Projects the joined and cut chains into scenery units; drops rings smaller
+// than the smallest island and open chains too short to draw a line.
+bool project_chains(const std::vector<std::vector<LonLat>>& cut, const Projection& proj, const ImportOptions& o,
+                    std::vector<Chain>& chains, ImportReport& r, std::string& error) {
+  for (const auto& c : cut) {
+    Chain ch;
+    ch.ring = c.size() > 3 && key_of(c.front()) == key_of(c.back());
+    ch.geo = c;
+    for (LonLat g : c) {
+      Pt p = proj(g);
+      if (!fits16(p.x) || !fits16(p.y)) {
+        error = "the coast reaches " + fmt("(%.1f, %.1f) km", p.x / 100, p.y / 100) +
+                ", outside the +-327.67 km a scenery holds: choose an origin nearer the region";
+        return false;
+      }
+      ch.p.push_back(p);
+    }
+    if (ch.ring) {
+      double xmin = 1e30, xmax = -1e30, ymin = 1e30, ymax = -1e30;
+      for (Pt p : ch.p) {
+        xmin = std::min(xmin, p.x);
+        xmax = std::max(xmax, p.x);
+        ymin = std::min(ymin, p.y);
+        ymax = std::max(ymax, p.y);
+      }
+      if (std::hypot(xmax - xmin, ymax - ymin) * 10 < o.min_island_m) {
+        ++r.dropped_small;
+        continue;
+      }
+      ++r.rings;
+    } else if (c.size() < 2 || (c.size() <= 3 && key_of(c.front()) == key_of(c.back()))) {
+      continue;
+    }
+    chains.push_back(std::move(ch));
+  }
+  r.chains = static_cast<int>(chains.size());
+  if (chains.empty()) {
+    error = "no coast is left in the region";
+    return false;
+  }
+  return true;
+}
+
+// Rounding can make lines cross that did not; splits the spans of every
+// crossing with more of the original coast until none is left (or no span
+// can be split further). Leaves the last build in b.
+void mend_crossings(const std::vector<Chain>& chains, const Simplifier& simplifier,
+                    std::vector<std::vector<char>>& keep, double maxlen, Built& b, ImportReport& r) {
+  r.crossings_mended = 0;
+  for (int pass = 0; pass < 100; ++pass) {
+    b = build(chains, keep, maxlen);
+    auto w = to_scenery(b);
+    r.crossings = find_crossings(*w);
+    if (r.crossings.empty()) return;
+    bool progress = false;
+    for (const Crossing& c : r.crossings)
+      for (int line : {c.a, c.b}) {
+        const SpanRef& s = b.line_span[line];
+        if (s.j - s.i < 2) continue;
+        Span sp = simplifier.span(s.chain, s.i, s.j);
+        if (!keep[s.chain][sp.k]) {
+          keep[s.chain][sp.k] = 1;
+          ++r.crossings_mended;
+          progress = true;
+        }
+      }
+    if (!progress) return;
+  }
+}
+
+// Simplifies the chains to the point budget. The points that split long
+// lines and mend crossings come on top of the simplifier's, so a build over
+// budget is simplified again with a budget smaller by the excess.
+bool simplify_to_budget(const std::vector<Chain>& chains, const ImportOptions& o, Built& b, ImportReport& r,
+                        std::string& error) {
+  const double tol = o.tolerance_m / 10, maxlen = o.max_line_km * 100;
+  Simplifier simplifier{chains, tol, maxlen};
+  int target = o.points;
+  for (int round = 0;; ++round) {
+    int total = 0;
+    auto keep = simplifier.run(target, total);
+    if (total > o.points) {
+      error = "the " + std::to_string(chains.size()) + " coast pieces need at least " + std::to_string(total) +
+              " points, more than the budget of " + std::to_string(o.points);
+      return false;
+    }
+    mend_crossings(chains, simplifier, keep, maxlen, b, r);
+    int excess = static_cast<int>(b.x.size()) - o.points;
+    if (excess <= 0 || round >= 12) break;
+    target -= excess;
+  }
+  if (static_cast<int>(b.x.size()) > o.points) {
+    error = "the coast does not fit into " + std::to_string(o.points) + " points";
+    return false;
+  }
+  return true;
+}
+
+double largest_deviation_m(const std::vector<Chain>& chains, const Built& b) {
+  double largest = 0;
+  for (const SpanRef& s : b.line_span) {
+    const auto& p = chains[s.chain].p;
+    for (int k = s.i + 1; k < s.j; ++k) largest = std::max(largest, seg_dist(p[k], p[s.i], p[s.j]) * 10);
+  }
+  return largest;
+}
+
+// The scenery as it fills: the coast's points and lines, then the features'.
+struct SceneryBuilder {
+  TextScenery s;
+  std::vector<int> chain_of_line;  // the coast chain a line stands for; -1 for a feature's
+
+  // The new point's index, or -1 when the point table is full.
+  int add_point(int x, int y, int h, const std::string& name) {
+    Scenery& w = *s.world;
+    if (w.npunt >= max_points) return -1;
+    w.x[w.npunt] = x;
+    w.y[w.npunt] = y;
+    w.h[w.npunt] = std::clamp(h, -32768, 32767);
+    s.point_names.push_back(name);
+    return w.npunt++;
+  }
+  bool add_line(int a, int b, int chain) {
+    Scenery& w = *s.world;
+    if (w.nlyn >= max_lines) return false;
+    w.p1[w.nlyn] = a;
+    w.p2[w.nlyn] = b;
+    chain_of_line.push_back(chain);
+    ++w.nlyn;
+    return true;
+  }
+  Pt point(int i) const { return {static_cast<double>(s.world->x[i]), static_cast<double>(s.world->y[i])}; }
+};
+
+bool too_many(std::string& error) {
+  error = "the features do not fit: more than " + std::to_string(max_points) + " points or " +
+          std::to_string(max_lines) + " lines";
+  return false;
+}
+
+std::pair<int, int> rounded(Pt p) {
+  return {static_cast<int>(std::lround(p.x)), static_cast<int>(std::lround(p.y))};
+}
+
+// The coast's points with their zone heights, and its lines, each chain under
+// a comment that says where it starts.
+void add_coast(const std::vector<Chain>& chains, const Built& b, const Zones& zones, const ImportOptions& o,
+               SceneryBuilder& sb) {
+  sb.s.name = o.name;
+  sb.s.geo = o.geo;
+  sb.s.geo.present = true;
+  for (std::size_t i = 0; i < b.x.size(); ++i) sb.add_point(b.x[i], b.y[i], zones.height_at(b.geo[i]), "");
+  std::size_t next_chain = 0;
+  for (std::size_t i = 0; i < b.lines.size(); ++i) {
+    if (next_chain < b.chain_first_line.size() && b.chain_first_line[next_chain].first == static_cast<int>(i)) {
+      const Chain& ch = chains[b.chain_first_line[next_chain].second];
+      sb.s.line_comments.push_back({static_cast<int>(i), std::string(ch.ring ? "island or closed coast" : "coast") +
+                                                             fmt(" from %.4f E %.4f N", ch.geo[0].lon, ch.geo[0].lat)});
+      ++next_chain;
+    }
+    sb.add_line(b.lines[i].first, b.lines[i].second, b.line_span[i].chain);
+  }
+}
+
+// A dam's ends join the nearest coast points; the waypoints between and the
+// steps that keep every line short are new points at the dam's height.
+bool add_dams(const std::vector<Feature>& features, const Projection& proj, double maxlen, SceneryBuilder& sb,
+              ImportReport& r, std::string& error) {
+  Scenery& w = *sb.s.world;
+  const int coast_points = w.npunt;
+  for (const Feature& f : features) {
+    if (f.kind != Feature::dam) continue;
+    std::vector<int> ends;
+    for (LonLat g : {f.path.front(), f.path.back()}) {
+      Pt p = proj(g);
+      int best = -1;
+      double bd = 1e30;
+      for (int i = 0; i < coast_points; ++i) {
+        double d = std::hypot(w.x[i] - p.x, w.y[i] - p.y);
+        if (d < bd) {
+          bd = d;
+          best = i;
+        }
+      }
+      if (bd > 200) {
+        error = at_line(f.file, f.source, "dam " + f.name + ": no coast point within 2 km of " +
+                                              fmt("%.4f E %.4f N", g.lon, g.lat));
+        return false;
+      }
+      ends.push_back(best);
+    }
+    sb.s.line_comments.push_back({w.nlyn, "dam " + f.name});
+    int h = static_cast<int>(std::lround(f.height));
+    int prev = ends[0];
+    int lines_before = w.nlyn;
+    for (std::size_t k = 1; k < f.path.size(); ++k) {
+      Pt a = sb.point(prev);
+      bool last = k + 1 == f.path.size();
+      Pt e = last ? sb.point(ends[1]) : proj(f.path[k]);
+      int parts = std::max(1, static_cast<int>(std::ceil(dist(a, e) / maxlen)));
+      for (int step = 1; step <= parts; ++step) {
+        int cur;
+        if (step == parts && last) {
+          cur = ends[1];
+        } else {
+          double t = static_cast<double>(step) / parts;
+          auto [x, y] = rounded({a.x + t * (e.x - a.x), a.y + t * (e.y - a.y)});
+          cur = sb.add_point(x, y, h, "");
+          if (cur < 0) return too_many(error);
+        }
+        if (!sb.add_line(prev, cur, -1)) return too_many(error);
+        prev = cur;
+      }
+    }
+    r.notes.push_back("dam " + f.name + ": points " + std::to_string(ends[0]) + " to " + std::to_string(ends[1]) +
+                      ", " + std::to_string(w.nlyn - lines_before) + " lines");
+  }
+  return true;
+}
+
+// Towers stand on land: one that the simplified coast leaves on the water
+// side (or less than 15 m inland) moves across it, 30 m inland of the nearest
+// line. Its land side is the side of the nearest original coast segment.
+Pt place_on_land(Pt p, const std::vector<Chain>& chains, const SceneryBuilder& sb, std::string& note) {
+  double best = 1e30;
+  int bc = -1;
+  Pt a0{}, a1{};
+  for (std::size_t c = 0; c < chains.size(); ++c)
+    for (std::size_t k = 0; k + 1 < chains[c].p.size(); ++k) {
+      double d = seg_dist(p, chains[c].p[k], chains[c].p[k + 1]);
+      if (d < best) {
+        best = d;
+        bc = static_cast<int>(c);
+        a0 = chains[c].p[k];
+        a1 = chains[c].p[k + 1];
+      }
+    }
+  if (bc < 0 || best > 100) return p;
+  double land = side(p, a0, a1);
+  const Scenery& w = *sb.s.world;
+  double sbest = 1e30;
+  Pt s0{}, s1{};
+  for (int i = 0; i < w.nlyn; ++i) {
+    if (sb.chain_of_line[i] != bc) continue;
+    Pt q0 = sb.point(w.p1[i]), q1 = sb.point(w.p2[i]);
+    double d = seg_dist(p, q0, q1);
+    if (d < sbest) {
+      sbest = d;
+      s0 = q0;
+      s1 = q1;
+    }
+  }
+  if (sbest > 100) return p;
+  double now = side(p, s0, s1);
+  if ((now > 0) == (land > 0) && sbest >= 1.5) return p;
+  double t;
+  seg_dist(p, s0, s1, &t);
+  t = std::clamp(t, 0.0, 1.0);
+  double dx = s1.x - s0.x, dy = s1.y - s0.y, len = std::hypot(dx, dy);
+  double nx = -dy / len, ny = dx / len;  // left of the line
+  if (land < 0) {
+    nx = -nx;
+    ny = -ny;
+  }
+  Pt moved{s0.x + t * dx + 3 * nx, s0.y + t * dy + 3 * ny};
+  note = fmt(", moved %.0f m inland", dist(p, moved) * 10);
+  return moved;
+}
+
+// Point objects and lighthouses: a tower point with its object line, and for
+// a lighthouse a beacon point on the same spot holding the range.
+bool add_towers(const std::vector<Feature>& features, const Projection& proj, const std::vector<Chain>& chains,
+                SceneryBuilder& sb, ImportReport& r, std::string& error) {
+  Scenery& w = *sb.s.world;
+  bool objects_noted = false;
+  for (const Feature& f : features) {
+    if (f.kind == Feature::dam) continue;
+    std::string note;
+    Pt p = place_on_land(proj(f.path[0]), chains, sb, note);
+    auto [x, y] = rounded(p);
+    if (!fits16(x) || !fits16(y)) {
+      error = at_line(f.file, f.source, f.name + " lies outside the +-327.67 km a scenery holds");
+      return false;
+    }
+    if (!objects_noted) sb.s.line_comments.push_back({w.nlyn, "point objects and lighthouses"});
+    objects_noted = true;
+    int tower = sb.add_point(x, y, static_cast<int>(std::lround(f.height)), f.name);
+    if (tower < 0) return too_many(error);
+    if (!sb.add_line(-1, f.hidden ? -tower : tower, -1)) return too_many(error);
+    if (f.kind == Feature::light) {
+      int beacon = sb.add_point(x, y, f.range_km, f.name + "-beacon");
+      if (beacon < 0) return too_many(error);
+      w.bak[f.slot] = beacon;
+    }
+    r.notes.push_back(std::string(f.kind == Feature::light ? "light " : "object ") + f.name + ": point " +
+                      std::to_string(tower) + fmt(" at (%.2f, %.2f) km", x / 100.0, y / 100.0) + note);
+  }
+  return true;
+}
+
 }  // namespace
 
 int Zones::height_at(LonLat p) const {
@@ -379,7 +706,10 @@ bool read_coast(std::string_view text, const std::string& file, std::vector<std:
       error = at_line(file, n, "expected a longitude and a latitude in degrees");
       return false;
     }
-    if (!open) pieces.emplace_back(), open = true;
+    if (!open) {
+      pieces.emplace_back();
+      open = true;
+    }
     pieces.back().push_back({lon, lat});
     return true;
   });
@@ -520,257 +850,25 @@ bool read_features(std::string_view text, const std::string& file, std::vector<F
 bool import_coast(const std::vector<std::vector<LonLat>>& pieces, const ImportOptions& o, const Zones& zones,
                   const std::vector<Feature>& features, TextScenery& out, ImportReport& r, std::string& error) {
   r = ImportReport{};
-  if (!(o.west < o.east && o.south < o.north)) {
-    error = "the region must have west < east and south < north";
-    return false;
-  }
-  if (o.points < 2) {
-    error = "the point budget must be at least 2";
-    return false;
-  }
-  for (const auto& p : pieces) {
-    r.input_points += static_cast<int>(p.size());
-    r.input_pieces += !p.empty();  // gmt prints a header for every piece, even an empty one
-  }
-
+  if (!check_options(o, error)) return false;
+  count_input(pieces, r);
   auto joined = join_pieces(pieces, r.joins);
   auto cut = drop_border(joined, o, r.border_segments);
-
-  Projection proj(o.geo);
+  const Projection proj(o.geo);
   std::vector<Chain> chains;
-  for (auto& c : cut) {
-    Chain ch;
-    ch.ring = c.size() > 3 && key_of(c.front()) == key_of(c.back());
-    ch.geo = c;
-    for (LonLat g : c) {
-      Pt p = proj(g);
-      if (!fits16(p.x) || !fits16(p.y)) {
-        error = "the coast reaches " + fmt("(%.1f, %.1f) km", p.x / 100, p.y / 100) +
-                ", outside the +-327.67 km a scenery holds: choose an origin nearer the region";
-        return false;
-      }
-      ch.p.push_back(p);
-    }
-    if (ch.ring) {
-      double xmin = 1e30, xmax = -1e30, ymin = 1e30, ymax = -1e30;
-      for (Pt p : ch.p) xmin = std::min(xmin, p.x), xmax = std::max(xmax, p.x), ymin = std::min(ymin, p.y),
-                        ymax = std::max(ymax, p.y);
-      if (std::hypot(xmax - xmin, ymax - ymin) * 10 < o.min_island_m) {
-        ++r.dropped_small;
-        continue;
-      }
-      ++r.rings;
-    } else if (c.size() < 2 || (c.size() <= 3 && key_of(c.front()) == key_of(c.back()))) {
-      continue;
-    }
-    chains.push_back(std::move(ch));
-  }
-  r.chains = static_cast<int>(chains.size());
-  if (chains.empty()) {
-    error = "no coast is left in the region";
-    return false;
-  }
-
-  const double tol = o.tolerance_m / 10, maxlen = o.max_line_km * 100;
-  Simplifier simplifier{chains, tol, maxlen};
+  if (!project_chains(cut, proj, o, chains, r, error)) return false;
+  const double maxlen = o.max_line_km * 100;
   Built b;
-  int target = o.points;
-  for (int round = 0;; ++round) {
-    int total = 0;
-    auto keep = simplifier.run(target, total);
-    if (total > o.points) {
-      error = "the " + std::to_string(chains.size()) + " coast pieces need at least " + std::to_string(total) +
-              " points, more than the budget of " + std::to_string(o.points);
-      return false;
-    }
-    // Rounding can make lines cross that did not; split the spans of every
-    // crossing with more of the original coast until none is left.
-    r.crossings_mended = 0;
-    for (int pass = 0; pass < 100; ++pass) {
-      b = build(chains, keep, maxlen);
-      auto w = to_scenery(b);
-      r.crossings = find_crossings(*w);
-      if (r.crossings.empty()) break;
-      bool progress = false;
-      for (const Crossing& c : r.crossings)
-        for (int line : {c.a, c.b}) {
-          const SpanRef& s = b.line_span[line];
-          if (s.j - s.i < 2) continue;
-          Span sp = simplifier.span(s.chain, s.i, s.j);
-          if (!keep[s.chain][sp.k]) {
-            keep[s.chain][sp.k] = 1;
-            ++r.crossings_mended;
-            progress = true;
-          }
-        }
-      if (!progress) break;
-    }
-    int excess = static_cast<int>(b.x.size()) - o.points;
-    if (excess <= 0 || round >= 12) break;
-    target -= excess;
-  }
-  if (static_cast<int>(b.x.size()) > o.points) {
-    error = "the coast does not fit into " + std::to_string(o.points) + " points";
-    return false;
-  }
+  if (!simplify_to_budget(chains, o, b, r, error)) return false;
   r.coast_points = static_cast<int>(b.x.size());
-  for (const SpanRef& s : b.line_span) {
-    const auto& p = chains[s.chain].p;
-    for (int k = s.i + 1; k < s.j; ++k)
-      r.largest_deviation_m = std::max(r.largest_deviation_m, seg_dist(p[k], p[s.i], p[s.j]) * 10);
-  }
-
-  // The scenery: coast points, then the features' points and lines.
-  TextScenery s;
-  Scenery& w = *s.world;
-  s.name = o.name;
-  s.geo = o.geo;
-  s.geo.present = true;
-  std::vector<int> chain_of_line;
-  auto add_point = [&](int x, int y, int h, const std::string& name) -> int {
-    if (w.npunt >= max_points) return -1;
-    w.x[w.npunt] = x;
-    w.y[w.npunt] = y;
-    w.h[w.npunt] = std::clamp(h, -32768, 32767);
-    s.point_names.push_back(name);
-    return w.npunt++;
-  };
-  auto add_line = [&](int a, int b2, int chain) {
-    if (w.nlyn >= max_lines) return false;
-    w.p1[w.nlyn] = a;
-    w.p2[w.nlyn] = b2;
-    chain_of_line.push_back(chain);
-    ++w.nlyn;
-    return true;
-  };
-  for (std::size_t i = 0; i < b.x.size(); ++i) add_point(b.x[i], b.y[i], zones.height_at(b.geo[i]), "");
-  std::size_t next_chain = 0;
-  for (std::size_t i = 0; i < b.lines.size(); ++i) {
-    if (next_chain < b.chain_first_line.size() && b.chain_first_line[next_chain].first == static_cast<int>(i)) {
-      const Chain& ch = chains[b.chain_first_line[next_chain].second];
-      s.line_comments.push_back({static_cast<int>(i), std::string(ch.ring ? "island or closed coast" : "coast") +
-                                                          fmt(" from %.4f E %.4f N", ch.geo[0].lon, ch.geo[0].lat)});
-      ++next_chain;
-    }
-    add_line(b.lines[i].first, b.lines[i].second, b.line_span[i].chain);
-  }
-
-  auto too_many = [&] {
-    error = "the features do not fit: more than " + std::to_string(max_points) + " points or " +
-            std::to_string(max_lines) + " lines";
-    return false;
-  };
-  auto rounded = [](Pt p) { return std::make_pair(static_cast<int>(std::lround(p.x)), static_cast<int>(std::lround(p.y))); };
-  const int coast_points = w.npunt;
-  for (const Feature& f : features) {
-    if (f.kind != Feature::dam) continue;
-    // The ends join the nearest coast points; the waypoints between and the
-    // steps that keep every line short are new points at the dam's height.
-    std::vector<int> ends;
-    for (LonLat g : {f.path.front(), f.path.back()}) {
-      Pt p = proj(g);
-      int best = -1;
-      double bd = 1e30;
-      for (int i = 0; i < coast_points; ++i) {
-        double d = std::hypot(w.x[i] - p.x, w.y[i] - p.y);
-        if (d < bd) bd = d, best = i;
-      }
-      if (bd > 200) {
-        error = at_line(f.file, f.source, "dam " + f.name + ": no coast point within 2 km of " +
-                                             fmt("%.4f E %.4f N", g.lon, g.lat));
-        return false;
-      }
-      ends.push_back(best);
-    }
-    s.line_comments.push_back({w.nlyn, "dam " + f.name});
-    int h = static_cast<int>(std::lround(f.height));
-    int prev = ends[0];
-    int lines_before = w.nlyn;
-    for (std::size_t k = 1; k < f.path.size(); ++k) {
-      Pt a{static_cast<double>(w.x[prev]), static_cast<double>(w.y[prev])};
-      bool last = k + 1 == f.path.size();
-      Pt e = last ? Pt{static_cast<double>(w.x[ends[1]]), static_cast<double>(w.y[ends[1]])} : proj(f.path[k]);
-      int parts = std::max(1, static_cast<int>(std::ceil(dist(a, e) / maxlen)));
-      for (int step = 1; step <= parts; ++step) {
-        int cur;
-        if (step == parts && last) {
-          cur = ends[1];
-        } else {
-          double t = static_cast<double>(step) / parts;
-          auto [x, y] = rounded({a.x + t * (e.x - a.x), a.y + t * (e.y - a.y)});
-          cur = add_point(x, y, h, "");
-          if (cur < 0) return too_many();
-        }
-        if (!add_line(prev, cur, -1)) return too_many();
-        prev = cur;
-      }
-    }
-    r.notes.push_back("dam " + f.name + ": points " + std::to_string(ends[0]) + " to " + std::to_string(ends[1]) +
-                      ", " + std::to_string(w.nlyn - lines_before) + " lines");
-  }
-
-  // Towers stand on land: one that the simplified coast leaves on the water
-  // side moves across it, 30 m inland of the nearest line.
-  auto place_on_land = [&](Pt p, std::string& note) -> Pt {
-    double best = 1e30;
-    int bc = -1;
-    Pt a0{}, a1{};
-    for (std::size_t c = 0; c < chains.size(); ++c)
-      for (std::size_t k = 0; k + 1 < chains[c].p.size(); ++k) {
-        double d = seg_dist(p, chains[c].p[k], chains[c].p[k + 1]);
-        if (d < best) best = d, bc = static_cast<int>(c), a0 = chains[c].p[k], a1 = chains[c].p[k + 1];
-      }
-    if (bc < 0 || best > 100) return p;
-    double land = side(p, a0, a1);
-    double sbest = 1e30;
-    Pt s0{}, s1{};
-    for (int i = 0; i < w.nlyn; ++i) {
-      if (chain_of_line[i] != bc) continue;
-      Pt q0{static_cast<double>(w.x[w.p1[i]]), static_cast<double>(w.y[w.p1[i]])};
-      Pt q1{static_cast<double>(w.x[w.p2[i]]), static_cast<double>(w.y[w.p2[i]])};
-      double d = seg_dist(p, q0, q1);
-      if (d < sbest) sbest = d, s0 = q0, s1 = q1;
-    }
-    if (sbest > 100) return p;
-    double now = side(p, s0, s1);
-    if ((now > 0) == (land > 0) && sbest >= 1.5) return p;
-    double t;
-    seg_dist(p, s0, s1, &t);
-    t = std::clamp(t, 0.0, 1.0);
-    double dx = s1.x - s0.x, dy = s1.y - s0.y, len = std::hypot(dx, dy);
-    double nx = -dy / len, ny = dx / len;  // left of the line
-    if (land < 0) nx = -nx, ny = -ny;
-    Pt moved{s0.x + t * dx + 3 * nx, s0.y + t * dy + 3 * ny};
-    note = fmt(", moved %.0f m inland", dist(p, moved) * 10);
-    return moved;
-  };
-
-  bool objects_noted = false;
-  for (const Feature& f : features) {
-    if (f.kind == Feature::dam) continue;
-    std::string note;
-    Pt p = place_on_land(proj(f.path[0]), note);
-    auto [x, y] = rounded(p);
-    if (!fits16(x) || !fits16(y)) {
-      error = at_line(f.file, f.source, f.name + " lies outside the +-327.67 km a scenery holds");
-      return false;
-    }
-    if (!objects_noted) s.line_comments.push_back({w.nlyn, "point objects and lighthouses"});
-    objects_noted = true;
-    int tower = add_point(x, y, static_cast<int>(std::lround(f.height)), f.name);
-    if (tower < 0) return too_many();
-    if (!add_line(-1, f.hidden ? -tower : tower, -1)) return too_many();
-    if (f.kind == Feature::light) {
-      int beacon = add_point(x, y, f.range_km, f.name + "-beacon");
-      if (beacon < 0) return too_many();
-      w.bak[f.slot] = beacon;
-    }
-    r.notes.push_back(std::string(f.kind == Feature::light ? "light " : "object ") + f.name + ": point " +
-                      std::to_string(tower) + fmt(" at (%.2f, %.2f) km", x / 100.0, y / 100.0) + note);
-  }
-  r.crossings = find_crossings(w);
-  s.world->filename = o.name;
-  out = std::move(s);
+  r.largest_deviation_m = largest_deviation_m(chains, b);
+  SceneryBuilder sb;
+  add_coast(chains, b, zones, o, sb);
+  if (!add_dams(features, proj, maxlen, sb, r, error)) return false;
+  if (!add_towers(features, proj, chains, sb, r, error)) return false;
+  r.crossings = find_crossings(*sb.s.world);
+  sb.s.world->filename = o.name;
+  out = std::move(sb.s);
   return true;
 }
 

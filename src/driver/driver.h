@@ -25,9 +25,10 @@ double vis_on_grid(double vis);
 // One simulated step of dt seconds (everything between the key command and
 // the outside view).
 void world_update(Sim& sim, Host& host, Rng& rng);
-// The part of the step after the force model: engine-sound flags, step
-// limits, integration, current, rescan, visibility drift, clocks, swell and
-// roll. Reads the forces calc1 left in sim.boat.
+// The part of the step after the force model, in this order: engine-sound
+// flags, step limits, integration, current, rescan request, visibility
+// drift, clocks, swell and roll. Reads the forces calc1 left in sim.boat;
+// its random draws are the heading wander's, then the visibility's.
 void move_boat(Sim& sim, Host& host, Rng& rng);
 
 // The timer-tick handler of the engine tone.

@@ -4,9 +4,8 @@
 
 #include <cstdio>
 #include <functional>
-#include <optional>
-#include <string>
 
+#include "driver/cli.h"
 #include "platform/host.h"
 #include "platform/rng.h"
 #include "platform/screen.h"
@@ -68,7 +67,7 @@ struct RunConfig {
   unsigned seed = 0;
   bool seed_given = false;
   bool show_title = true;
-  double start_x = 158.7, start_y = 214.51;
+  double start_x = default_start_x, start_y = default_start_y;
   // Called after every pass that ran the world update, before the page flip
   // (where the trace line is written). For soak runs and tests.
   std::function<void(const Sim&)> after_pass;

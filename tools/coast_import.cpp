@@ -8,8 +8,8 @@
 #include <queue>
 #include <set>
 
+#include "scenery/text_reader.h"
 #include "scenery_check.h"
-#include "text_reader.h"
 
 namespace vesko::scenery_tool {
 namespace {

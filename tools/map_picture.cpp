@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "platform/screen.h"
-#include "text_reader.h"
+#include "scenery/text_reader.h"
 
 namespace vesko::scenery_tool {
 namespace {

@@ -7,7 +7,7 @@
 #include <map>
 #include <sstream>
 
-#include "text_reader.h"
+#include "scenery/text_reader.h"
 
 namespace vesko::scenery_tool {
 namespace {

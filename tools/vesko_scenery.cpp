@@ -11,9 +11,9 @@
 #include "coast_import.h"
 #include "map_picture.h"
 #include "platform/png_writer.h"
+#include "scenery/text_reader.h"
 #include "scenery_check.h"
 #include "scenery_text.h"
-#include "text_reader.h"
 
 namespace {
 

@@ -1,13 +1,14 @@
 #pragma once
-// Reading the tool's line-based text files (scenery text, gmt coasts, zones,
-// features) and its number arguments, so that every one of them splits,
-// reads numbers and names its errors the same way.
+// Reading line-based text files (the geographic reference beside a scenery;
+// the scenery tool's scenery text, gmt coasts, zones, features and tracks)
+// and the tool's number arguments, so that every one of them splits, reads
+// numbers and names its errors the same way.
 
 #include <string>
 #include <string_view>
 #include <vector>
 
-namespace vesko::scenery_tool {
+namespace vesko {
 
 // The fields of one line: runs of characters between blanks (space, tab, a
 // carriage return left by a CRLF file), with '#' starting a comment. Where
@@ -41,4 +42,4 @@ bool each_line(std::string_view text, F f) {
   return true;
 }
 
-}  // namespace vesko::scenery_tool
+}  // namespace vesko

@@ -1,9 +1,9 @@
-#include "text_reader.h"
+#include "scenery/text_reader.h"
 
 #include <charconv>
 #include <cmath>
 
-namespace vesko::scenery_tool {
+namespace vesko {
 namespace {
 
 std::string_view without_plus(std::string_view s) {
@@ -47,4 +47,4 @@ std::string at_line(const std::string& file, int line, const std::string& messag
   return file + ":" + std::to_string(line) + ": " + message;
 }
 
-}  // namespace vesko::scenery_tool
+}  // namespace vesko

@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "text_reader.h"
+#include "scenery/text_reader.h"
 
-namespace vesko::scenery_tool {
+namespace vesko {
 namespace {
 
 std::vector<std::string> fields(std::string_view line, bool commas) {
@@ -79,4 +79,4 @@ TEST(TextReader, LinesAreNumberedFromOneAndTheFirstFalseStops) {
 }
 
 }  // namespace
-}  // namespace vesko::scenery_tool
+}  // namespace vesko

@@ -29,9 +29,8 @@ void engine_sound_flags(Sim& sim, Host& host) {
   }
 }
 
-// One rule for both limits: where rate (per second) would change a quantity
-// by more than most in one step, dt is shortened to most / |rate| seconds
-// (whole seconds, at least 1); a rate too small to matter allows 1000 s.
+// One rule for both step limits: dt is held to at most |most / rate| whole
+// seconds, and to at least 1; a rate with |1000 rate| <= 1 allows 1000 s.
 void limit_step(int& dt, double rate, double most) {
   int j;
   if (std::fabs(1000 * rate) > 1)
@@ -160,7 +159,8 @@ void move_boat(Sim& sim, Host& host, Rng& rng) {
   const double acc = b.langs > 0 ? 10 * b.langs / ship.wt : 7 * b.langs / ship.wt;
   const double qacc = 20 * b.momh / ship.mt - 0.2 * b.omega;
   // One step changes the speed by at most about 1 m/s and the turn rate by
-  // at most about 10 degrees/s.
+  // at most about 10 degrees/s. Kept: the turn rule's rate is the change of
+  // the turn rate over the step as the speed rule left it (dt * qacc).
   limit_step(sim.ctl.dt, acc, 1);
   limit_step(sim.ctl.dt, sim.ctl.dt * qacc, 10);
 

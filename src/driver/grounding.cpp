@@ -2,7 +2,7 @@
 #include <cstdlib>
 
 #include "driver/driver.h"
-#include "state/windows.h"
+#include "platform/screen.h"
 
 namespace vesko {
 namespace {

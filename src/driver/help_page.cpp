@@ -5,7 +5,7 @@
 
 #include "driver/driver.h"
 #include "platform/keyboard.h"
-#include "state/windows.h"
+#include "platform/screen.h"
 
 namespace vesko {
 namespace {

@@ -295,7 +295,7 @@ int make(const Args& a) {
   if (o.name.empty()) return usage("make takes a NAME for the scenery");
   MakeResult r;
   std::string error;
-  if (!make_scenery(o, r, error)) return fail("vesko-scenery: " + error);
+  if (!make_scenery(o, r, error)) return fail(error);
   for (const std::string& f : r.files) std::printf("wrote %s\n", f.c_str());
   std::printf("%s: %d points, %d lines, %d beacons: no errors, %zu warnings, 0 crossings\n", o.out.c_str(), r.npunt,
               r.nlyn, r.beacons, r.warnings.size());
@@ -312,12 +312,12 @@ int make(const Args& a) {
 bool reference_of(const std::string& name, GeoReference& g, std::string& error) {
   std::string path = find_scenery(name);
   if (!std::filesystem::exists(path)) {
-    error = "vesko-scenery: " + name + ": no such scenery";
+    error = name + ": no such scenery";
     return false;
   }
   if (!read_georef(path, g, error)) return false;
   if (!g.present) {
-    error = "vesko-scenery: " + path + ": the scenery has no geographic reference (" + georef_path(path) + ")";
+    error = path + ": the scenery has no geographic reference (" + georef_path(path) + ")";
     return false;
   }
   return true;

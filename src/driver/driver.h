@@ -61,11 +61,13 @@ void show_help(const Sim& sim, Screen& screen, Host& host, const LatLonText* whe
 // Running aground (--grounding), a step of its own after move_boat: when
 // the step from (x0, y0) km crosses a scenery line of height > 0 the boat
 // stops just short of the first such line, with speed and turn rate 0, and
-// sim.drv.aground is set; a step that makes way without crossing clears it.
+// sim.drv.aground is set; a step that takes the boat away from that line
+// without crossing another clears it.
 void run_aground(Sim& sim, double x0, double y0);
 // Where along the step (x0, y0) -> (x1, y1) km it first crosses such a line,
-// as a fraction 0 < t <= 1; above 1 when it crosses none.
-double first_crossing(const Scenery& world, double x0, double y0, double x1, double y1);
+// as a fraction 0 < t <= 1, and which line (when line is given); above 1
+// when it crosses none.
+double first_crossing(const Scenery& world, double x0, double y0, double x1, double y1, int* line = nullptr);
 // "Aan de grond!" at the top of the view window of the active page.
 void draw_aground(const Sim& sim, Screen& screen);
 

@@ -13,9 +13,20 @@ constexpr double stand_off_km = 0.001;
 
 double cross(double ax, double ay, double bx, double by) { return ax * by - ay * bx; }
 
+// Distance in km from (px, py) to scenery line i.
+double distance_to_line(const Scenery& world, int i, double px, double py) {
+  const int a = world.p1[i], b = std::abs(world.p2[i]);
+  const double ax = world.x[a] / 100.0, ay = world.y[a] / 100.0;
+  const double ex = world.x[b] / 100.0 - ax, ey = world.y[b] / 100.0 - ay;
+  const double len2 = ex * ex + ey * ey;
+  double t = len2 > 0 ? ((px - ax) * ex + (py - ay) * ey) / len2 : 0;
+  t = std::fmin(1.0, std::fmax(0.0, t));
+  return std::hypot(px - ax - t * ex, py - ay - t * ey);
+}
+
 }  // namespace
 
-double first_crossing(const Scenery& world, double x0, double y0, double x1, double y1) {
+double first_crossing(const Scenery& world, double x0, double y0, double x1, double y1, int* line) {
   const double dx = x1 - x0, dy = y1 - y0;
   double first = 2;
   for (int i = 0; i < world.nlyn; ++i) {
@@ -33,7 +44,10 @@ double first_crossing(const Scenery& world, double x0, double y0, double x1, dou
     const double t = cross(ax - x0, ay - y0, ex, ey) / denom;
     const double u = cross(ax - x0, ay - y0, dx, dy) / denom;
     // A boat that starts exactly on a line may leave it.
-    if (t > 0 && t <= 1 && u >= 0 && u <= 1 && t < first) first = t;
+    if (t > 0 && t <= 1 && u >= 0 && u <= 1 && t < first) {
+      first = t;
+      if (line) *line = i;
+    }
   }
   return first;
 }
@@ -43,9 +57,17 @@ void run_aground(Sim& sim, double x0, double y0) {
   const double dx = b.xloc - x0, dy = b.yloc - y0;
   const double length = std::hypot(dx, dy);
   if (!(length > 0)) return;  // no way made: aground or not, as before
-  const double t = first_crossing(sim.world, x0, y0, b.xloc, b.yloc);
+  int line = -1;
+  const double t = first_crossing(sim.world, x0, y0, b.xloc, b.yloc, &line);
   if (t > 1) {
-    sim.drv.aground = false;
+    // Clear once a step takes the boat away from the line it ran onto: a
+    // push towards it that stops short of it leaves the boat aground.
+    const int on = sim.drv.aground_line;
+    if (on < 0 || on >= sim.world.nlyn ||
+        distance_to_line(sim.world, on, b.xloc, b.yloc) > distance_to_line(sim.world, on, x0, y0)) {
+      sim.drv.aground = false;
+      sim.drv.aground_line = -1;
+    }
     return;
   }
   const double stop = std::fmax(0.0, t - stand_off_km / length);
@@ -53,8 +75,11 @@ void run_aground(Sim& sim, double x0, double y0) {
   b.yloc = y0 + stop * dy;
   b.vl = 0;
   b.vd = 0;
+  b.vx = 0;
+  b.vy = 0;
   b.omega = 0;
   sim.drv.aground = true;
+  sim.drv.aground_line = line;
 }
 
 void draw_aground(const Sim& sim, Screen& screen) {

@@ -152,7 +152,7 @@ TEST(Grounding, WhereAStepFirstCrossesLand) {
   EXPECT_NEAR(first_crossing(two, -0.1, 0.5, 0.1, 0.5), 0.25, 1e-12);
 }
 
-TEST(Grounding, StopsShortOfTheLineUntilAStepMakesWayClear) {
+TEST(Grounding, StopsShortOfTheLineUntilAStepTakesItAway) {
   Sim sim;
   sim.world = coast();
   sim.boat.vl = 3;
@@ -176,6 +176,12 @@ TEST(Grounding, StopsShortOfTheLineUntilAStepMakesWayClear) {
   // No way made at all: as it was.
   run_aground(sim, sim.boat.xloc, 0.5);
   EXPECT_TRUE(sim.drv.aground);
+  // Creeping on towards the line without reaching it: still aground.
+  const double creep = sim.boat.xloc;
+  sim.boat.xloc = creep + 0.0002;
+  run_aground(sim, creep, 0.5);
+  EXPECT_TRUE(sim.drv.aground);
+  EXPECT_EQ(sim.boat.xloc, creep + 0.0002);
   // Astern, away from the line: clear.
   const double here = sim.boat.xloc;
   sim.boat.xloc = here - 0.01;

@@ -207,33 +207,18 @@ bool entry_is_number(std::string_view t) {
 
 double entry_value(std::string_view t) {
   std::size_t i = 0;
-  auto digit = [&](std::size_t k) { return k < t.size() && t[k] >= '0' && t[k] <= '9'; };
   while (i < t.size() && (t[i] == ' ' || t[i] == '\t')) ++i;
-  bool negative = false;
-  if (i < t.size() && (t[i] == '+' || t[i] == '-')) negative = t[i++] == '-';
-  const std::size_t start = i;
-  std::size_t digits = 0;
-  while (digit(i)) ++i, ++digits;
+  const std::size_t n = number_length(t, i);
+  if (n == 0) return 0;
   // A decimal comma is a decimal point: the texts are Dutch, and so are
   // the users.
-  if (i < t.size() && (t[i] == '.' || t[i] == ',')) {
-    ++i;
-    while (digit(i)) ++i, ++digits;
-  }
-  if (digits == 0) return 0;
-  std::size_t end = i;
-  bool negative_exponent = false;
-  if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
-    std::size_t k = i + 1;
-    if (k < t.size() && (t[k] == '+' || t[k] == '-')) negative_exponent = t[k++] == '-';
-    if (digit(k)) {
-      while (digit(k)) ++k;
-      end = k;
-    }
-  }
-  std::string number(t.substr(start, end - start));
+  std::string number(t.substr(i, n));
   for (char& ch : number)
     if (ch == ',') ch = '.';
+  const bool negative = number[0] == '-';
+  if (number[0] == '+' || number[0] == '-') number.erase(0, 1);
+  const std::size_t e = number.find_first_of("eE");
+  const bool negative_exponent = e != std::string::npos && number[e + 1] == '-';
   double v = 0;
   auto r = std::from_chars(number.data(), number.data() + number.size(), v, std::chars_format::general);
   if (r.ec == std::errc::result_out_of_range)

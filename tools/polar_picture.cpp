@@ -14,9 +14,9 @@
 namespace vesko::polar {
 namespace {
 
-constexpr int width = 760, height = 940;
+constexpr int width = 760, height = 1020;
 constexpr int radius = 400;                // pixels of the outer speed ring
-constexpr int cx = 70, cy = 100 + radius;  // the centre: the boat
+constexpr int cx = 70, cy = 160 + radius;  // the centre: the boat
 
 class Canvas {
  public:
@@ -133,9 +133,9 @@ Picture draw_polar(const Polar& polar) {
     cv.text(x - Canvas::text_width(label) / 2, y - 4, label, dark_grey);
   }
   // The true wind comes from the top.
-  cv.text(cx + 20, cy - radius - 54, "ware wind", black);
-  cv.line(cx, cy - radius - 60, cx, cy - radius - 36, black, 0, 2);
-  for (int i = 0; i < 6; ++i) cv.line(cx - i, cy - radius - 36 - i, cx + i + 1, cy - radius - 36 - i, black);
+  cv.text(cx + 14, cy - radius - 70, "ware wind", black);
+  cv.line(cx, cy - radius - 80, cx, cy - radius - 44, black, 0, 2);
+  for (int i = 0; i < 6; ++i) cv.line(cx - i, cy - radius - 44 - i, cx + i + 1, cy - radius - 44 - i, black);
 
   // One curve per wind speed; an unsailable angle breaks it and is marked
   // with a cross near the centre on its angle.
@@ -172,7 +172,7 @@ Picture draw_polar(const Polar& polar) {
 
   // Legend.
   const int lx = cx + radius + 70;
-  int ly = 120;
+  int ly = 180;
   cv.text(lx, ly, "ware wind", black);
   ly += 20;
   for (std::size_t w = 0; w < polar.winds_kn.size(); ++w, ly += 18) {

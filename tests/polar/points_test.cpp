@@ -52,8 +52,9 @@ TEST(PolarPoints, DefaultYachtAgainstHandWorkedPoints) {
 }
 
 // The search that solves only the trims that could be better finds the same
-// trim as solving every pair, on a coarser grid of settings, for close-hauled,
-// reaching, hull-speed and unsailable points.
+// trim as solving every pair: on a coarser grid of settings for close-hauled,
+// reaching, hull-speed and unsailable points, and on every key setting at one
+// point (a whole table that way takes minutes).
 TEST(PolarPoints, SearchFindsTheSameTrimAsTryingEveryPair) {
   std::vector<SailSetting> coarse;
   for (const SailSetting& s : key_settings())
@@ -71,10 +72,7 @@ TEST(PolarPoints, SearchFindsTheSameTrimAsTryingEveryPair) {
       {"catboat, reaching", catboat, 20, 75},
       {"mast at the bow", yacht(10, 2000, 1, 0, 30, 35), 16, 90},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const Point fast = best_point(c.ship, c.tws_kn, c.twa, coarse, coarse);
-    const Point all = best_point_exhaustive(c.ship, c.tws_kn, c.twa, coarse, coarse);
+  auto same = [](const Point& fast, const Point& all) {
     EXPECT_EQ(fast.sailable, all.sailable);
     EXPECT_EQ(fast.vl, all.vl);
     EXPECT_EQ(fast.roer, all.roer);
@@ -82,7 +80,15 @@ TEST(PolarPoints, SearchFindsTheSameTrimAsTryingEveryPair) {
     EXPECT_EQ(fast.trim.alfmaxf, all.trim.alfmaxf);
     EXPECT_EQ(fast.trim.fgc, all.trim.fgc);
     EXPECT_EQ(fast.trim.ffc, all.trim.ffc);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    same(best_point(c.ship, c.tws_kn, c.twa, coarse, coarse),
+         best_point_exhaustive(c.ship, c.tws_kn, c.twa, coarse, coarse));
   }
+  SCOPED_TRACE("every key setting, close-hauled");
+  const auto keys = key_settings();
+  same(best_point(default_yacht, 6, 30, keys, keys), best_point_exhaustive(default_yacht, 6, 30, keys, keys));
 }
 
 TEST(PolarPoints, CourseTheRudderCannotHoldIsUnsailable) {

@@ -37,6 +37,14 @@ bool focus(const XvfbSession& x, unsigned long id) {
   return false;
 }
 
+// What vesko itself wrote to standard error: the text before the report a
+// sanitized build's leak checker adds at the end.
+std::string own_stderr(const VeskoProcess& vesko) {
+  const std::string err = vesko.stderr_text();
+  const std::size_t report = err.find("-----------------------------------------------------\nSuppressions used:");
+  return report == std::string::npos ? err : err.substr(0, report);
+}
+
 TEST(VeskoForANewcomer, TooLargeAScaleFitsTheDisplayAndNoSoundCardIsOneLine) {
   if (!have_xvfb() || !have_xdotool()) GTEST_SKIP() << "no Xvfb or xdotool";
   XvfbSession x(1280, 1024);
@@ -44,24 +52,33 @@ TEST(VeskoForANewcomer, TooLargeAScaleFitsTheDisplayAndNoSoundCardIsOneLine) {
   const std::string dir = work_dir("window-fit");
   auto env = window_environment(x);
   env["SDL_AUDIODRIVER"] = "no-such-card";
-  VeskoProcess vesko(dir, {"--no-title", "--seed", "1", "--scale", "9"}, env);
-  const unsigned long id = x.find_window("Vesko");
-  ASSERT_NE(id, 0u) << vesko.stderr_text();
-  XvfbSession::Geometry g;
-  ASSERT_TRUE(x.window_geometry(id, g));
-  EXPECT_EQ(g.width, 1280);  // 2 x 640 x 480, the largest that fits
-  EXPECT_EQ(g.height, 960);
-  EXPECT_GE(g.x, 0);
-  EXPECT_GE(g.y, 0);
-  EXPECT_LE(g.x + g.width, 1280);
-  EXPECT_LE(g.y + g.height, 1024);
-
-  ASSERT_TRUE(x.close_window("Vesko"));
-  ASSERT_TRUE(vesko.wait(15s));
+  {
+    VeskoProcess vesko(dir, {"--no-title", "--seed", "1", "--scale", "9"}, env);
+    const unsigned long id = x.find_window("Vesko");
+    ASSERT_NE(id, 0u) << vesko.stderr_text();
+    XvfbSession::Geometry g;
+    ASSERT_TRUE(x.window_geometry(id, g));
+    EXPECT_EQ(g.width, 1280);  // 2 x 640 x 480, the largest that fits
+    EXPECT_EQ(g.height, 960);
+    EXPECT_GE(g.x, 0);
+    EXPECT_GE(g.y, 0);
+    EXPECT_LE(g.x + g.width, 1280);
+    EXPECT_LE(g.y + g.height, 1024);
+    ASSERT_TRUE(x.close_window("Vesko"));
+    ASSERT_TRUE(vesko.wait(15s));
+    EXPECT_EQ(vesko.status(), 0);
+    EXPECT_EQ(own_stderr(vesko),
+              "vesko: --scale 9 does not fit the display; using --scale 2\n"
+              "vesko: no sound device; the voyage is silent\n");
+  }
+  // The sound library itself, where it finds no card, has a lot to say on
+  // the terminal; none of it gets there.
+  env["SDL_AUDIODRIVER"] = "alsa";
+  VeskoProcess vesko(dir, {"--no-title", "--keys", "{wait 2}{esc}"}, env);
+  ASSERT_TRUE(vesko.wait(20s));
   EXPECT_EQ(vesko.status(), 0);
-  EXPECT_EQ(vesko.stderr_text(),
-            "vesko: --scale 9 does not fit the display; using --scale 2\n"
-            "vesko: no sound device; the voyage is silent\n");
+  for (const std::string& line : lines_of(own_stderr(vesko)))
+    EXPECT_EQ(line.rfind("vesko: ", 0), 0u) << line;
 }
 
 TEST(VeskoForANewcomer, HelpOnF1AndFullScreenAndBackLeaveThePictureInPlace) {

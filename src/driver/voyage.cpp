@@ -120,6 +120,15 @@ bool parse_voyage(std::string_view text, Voyage& out, std::string& error) {
     return false;
   }
 
+  // A file cut short anywhere has lost its end line: said first, whatever
+  // the cut left half a line of.
+  bool ended = false;
+  for (std::string_view line : lines) ended = ended || line == "end";
+  if (!ended) {
+    error = "cut short: no end line";
+    return false;
+  }
+
   std::size_t i = 1;
   std::map<std::string, bool> seen;
   for (; i < lines.size() && lines[i] != "keys"; ++i) {

@@ -215,6 +215,10 @@ VoyageRecorder::~VoyageRecorder() {
   if (file_) std::fclose(file_);
 }
 
+void VoyageRecorder::seek_tail() {
+  if (std::fseek(file_, tail_at_, SEEK_SET) != 0) throw RunError(path_ + ": " + std::strerror(errno), 1);
+}
+
 void VoyageRecorder::put(const std::string& text) {
   if (std::fwrite(text.data(), 1, text.size(), file_) != text.size())
     throw RunError(path_ + ": " + std::strerror(errno), 1);
@@ -229,7 +233,7 @@ void VoyageRecorder::write_tail() {
     tail = "{wait " + std::to_string(waits_) + "}\nend\n";
   else
     tail = line_has_keys_ ? "\nend\n" : "end\n";
-  if (std::fseek(file_, tail_at_, SEEK_SET) != 0) throw RunError(path_ + ": " + std::strerror(errno), 1);
+  seek_tail();
   put(tail);
   if (std::fflush(file_) != 0 || ftruncate(fileno(file_), std::ftell(file_)) != 0)
     throw RunError(path_ + ": " + std::strerror(errno), 1);
@@ -240,7 +244,7 @@ void VoyageRecorder::asking() {
   pending_ = false;
   if (waits_ == 0 && line_has_keys_) {
     // A line is the keys read after one stretch of passes without a key.
-    std::fseek(file_, tail_at_, SEEK_SET);
+    seek_tail();
     put("\n");
     tail_at_ = std::ftell(file_);
     line_has_keys_ = false;
@@ -257,7 +261,7 @@ void VoyageRecorder::read(int code) {
   text += key_script_text(code);
   waits_ = 0;
   line_has_keys_ = true;
-  if (std::fseek(file_, tail_at_, SEEK_SET) != 0) throw RunError(path_ + ": " + std::strerror(errno), 1);
+  seek_tail();
   put(text);
   tail_at_ = std::ftell(file_);
   write_tail();

@@ -84,6 +84,7 @@ class VoyageRecorder {
   void close();
 
  private:
+  void seek_tail();
   void put(const std::string& text);
   void write_tail();
 

@@ -1,8 +1,10 @@
 // vesko-scenery: makes, inspects and draws sceneries.
 
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +29,7 @@ constexpr const char* usage_text =
     "  vesko-scenery import COAST OUT.txt --region W/E/S/N --origin LON LAT --reference-latitude LAT\n"
     "                [--points N] [--tolerance M] [--max-line KM] [--min-island M]\n"
     "                [--zones FILE] [--features FILE] [--name NAME] [--binary OUT]\n"
+    "  vesko-scenery --help\n"
     "SCENERY is a binary scenery or its text form; X, Y and positions are km.\n";
 
 int usage(const std::string& problem) {
@@ -84,14 +87,29 @@ bool split_args(int argc, char** argv, const std::vector<std::pair<std::string, 
   return true;
 }
 
+// Writes the binary scenery of s at path, and beside it the sidecar that
+// carries its geographic reference (the binary file has no room for one). A
+// scenery without a reference leaves no sidecar: a stale one from an earlier
+// compile would place the new scenery wrongly on the earth.
+bool write_binary(const TextScenery& s, const std::string& path, std::string& error) {
+  auto bytes = serialise_scenery(*s.world);
+  if (!write_file(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), error))
+    return false;
+  std::string geo = georef_path(path);
+  if (s.geo.present) return write_file(geo, format_georef(s.geo, s.name), error);
+  if (std::remove(geo.c_str()) != 0 && errno != ENOENT) {
+    error = geo + ": " + std::strerror(errno);
+    return false;
+  }
+  return true;
+}
+
 int compile(const Args& a) {
   if (a.plain.size() != 2 || !a.options.empty()) return usage("compile takes TEXT OUT");
   std::string text, error;
   TextScenery s;
   if (!read_file(a.plain[0], text, error) || !parse_scenery_text(text, a.plain[0], s, error)) return fail(error);
-  auto bytes = serialise_scenery(*s.world);
-  if (!write_file(a.plain[1], std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), error))
-    return fail(error);
+  if (!write_binary(s, a.plain[1], error)) return fail(error);
   return 0;
 }
 
@@ -238,11 +256,7 @@ int import(const Args& a) {
   for (const Crossing& c : r.crossings)
     std::fprintf(stderr, "crossing: lines %d and %d at (%.2f, %.2f) km\n", c.a, c.b, c.x / 100, c.y / 100);
   if (!write_file(a.plain[1], scenery_to_text(s), error)) return fail(error);
-  if (!binary_out.empty()) {
-    auto bytes = serialise_scenery(*s.world);
-    if (!write_file(binary_out, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), error))
-      return fail(error);
-  }
+  if (!binary_out.empty() && !write_binary(s, binary_out, error)) return fail(error);
   return r.crossings.empty() ? 0 : 1;
 }
 

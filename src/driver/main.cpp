@@ -116,6 +116,10 @@ int run(CommandLine cl) {
                       scenery_path + ")",
                   1);
   }
+  // The name is a line of the voyage's header: one with a line break in it
+  // would make a file no replay can read.
+  if (!cl.record.empty() && cl.scenery.find_first_of("\r\n") != std::string::npos)
+    return fail(cl.record + ": a voyage cannot name a scenery whose name holds a line break", 1);
   std::unique_ptr<VoyageRecorder> recorder;
   if (!cl.record.empty()) recorder = std::make_unique<VoyageRecorder>(cl.record);
 

@@ -136,5 +136,16 @@ TEST_F(Voyage, ForeignDamagedAndIncompatibleVoyagesAreRefusedBeforeAnythingStart
   EXPECT_NE(missing.err.find("nothing.txt"), std::string::npos) << missing.err;
 }
 
+// A scenery name is a header line: a name with a line break in it would give
+// a voyage no replay can read, so it is not recorded at all.
+TEST_F(Voyage, ASceneryNameWithALineBreakIsNotRecorded) {
+  write("IS\nLAND", file("ISLAND"));
+  Result r = vesko({"--headless", "--no-title", "--keys", "{esc}", "--record", "v.txt", "IS\nLAND", "158", "214"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("v.txt: a voyage cannot name a scenery whose name holds a line break"), std::string::npos)
+      << r.err;
+  EXPECT_FALSE(exists("v.txt"));
+}
+
 }  // namespace
 }  // namespace vesko::e2e

@@ -92,6 +92,13 @@ bool hash_file(const std::string& path, std::uint64_t& hash, std::string& error)
   return true;
 }
 
+std::string voyage_header_text(const VoyageHeader& h) {
+  return std::string(magic) + std::to_string(voyage_format) + "\n" + "version " + h.version + "\n" + "scenery " +
+         h.scenery + "\n" + "scenery-hash " + hex16(h.scenery_hash) + "\n" + "start " + shortest(h.start_x) + " " +
+         shortest(h.start_y) + "\n" + "seed " + std::to_string(h.seed) + "\n" + "title " + (h.title ? "yes" : "no") +
+         "\n" + "keys\n";
+}
+
 bool parse_voyage(std::string_view text, Voyage& out, std::string& error) {
   out = Voyage{};
   std::vector<std::string_view> lines;
@@ -203,10 +210,7 @@ VoyageRecorder::VoyageRecorder(const std::string& path) : path_(path) {
 }
 
 void VoyageRecorder::begin(const VoyageHeader& h) {
-  put(std::string(magic) + std::to_string(voyage_format) + "\n" + "version " + h.version + "\n" + "scenery " +
-      h.scenery + "\n" + "scenery-hash " + hex16(h.scenery_hash) + "\n" + "start " + shortest(h.start_x) +
-      " " + shortest(h.start_y) + "\n" + "seed " + std::to_string(h.seed) + "\n" + "title " +
-      (h.title ? "yes" : "no") + "\n" + "keys\n");
+  put(voyage_header_text(h));
   tail_at_ = std::ftell(file_);
   write_tail();
 }

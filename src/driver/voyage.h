@@ -53,6 +53,9 @@ std::uint64_t fnv1a64(std::string_view bytes);
 // False with a one-line reason (naming the file) when it cannot be read.
 bool hash_file(const std::string& path, std::uint64_t& hash, std::string& error);
 
+// The first lines of a voyage file, up to and with the line "keys".
+std::string voyage_header_text(const VoyageHeader& header);
+
 // Reads a whole voyage file. A file that is not a voyage, is of another
 // format, is cut short or damaged gives false and a one-line reason; nothing
 // of it is used then.

@@ -6,6 +6,7 @@ PREFIX ?= /usr/local
 JOBS ?= $(shell nproc)
 BUILD := build
 ASAN_BUILD := build-asan
+FUZZ_BUILD := build-fuzz
 CMAKE_FLAGS ?=
 ifeq ($(CI),true)
   CMAKE_FLAGS += -DVESKO_WERROR=ON
@@ -52,7 +53,7 @@ test-package: package
 	tests/package/check_deb.sh $(BUILD)/vesko_*.deb
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(SOAK_BUILD)
 
 # The fuzz targets (clang++ and libFuzzer, in build-fuzz): each runs for
 # FUZZ_SECONDS (10 minutes unless given); the test run gives each 20 s.

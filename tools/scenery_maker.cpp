@@ -15,6 +15,7 @@
 
 #include "map_picture.h"
 #include "platform/png_writer.h"
+#include "scenery/text_reader.h"
 #include "scenery_check.h"
 #include "scenery_text.h"
 
@@ -128,16 +129,13 @@ bool coast_of(const std::string& gmt, const MakeOptions& o, const fs::path& dir,
 // The shore level of each piece of gmt's output, in order ("> ... Level N").
 std::vector<int> levels_of(std::string_view text) {
   std::vector<int> levels;
-  while (!text.empty()) {
-    std::size_t nl = text.find('\n');
-    std::string_view line = text.substr(0, nl);
+  each_line(text, [&](std::string_view line, int) {
     if (!line.empty() && line[0] == '>') {
       std::size_t at = line.find("Level ");
       levels.push_back(at == std::string_view::npos ? 1 : std::atoi(std::string(line.substr(at + 6)).c_str()));
     }
-    if (nl == std::string_view::npos) break;
-    text.remove_prefix(nl + 1);
-  }
+    return true;
+  });
   return levels;
 }
 
@@ -159,18 +157,14 @@ bool wet_points(const std::string& gmt, const MakeOptions& o, char res, const st
     return false;
   }
   wet.assign(points.size(), false);
-  std::string_view text = r.out;
-  while (!text.empty()) {
-    std::size_t nl = text.find('\n');
-    std::string_view line = text.substr(0, nl);
+  each_line(r.out, [&](std::string_view line, int) {
     std::size_t tab = line.find_last_of(" \t");
     if (tab != std::string_view::npos) {
       long i = std::strtol(std::string(line.substr(tab + 1)).c_str(), nullptr, 10);
       if (i >= 0 && static_cast<std::size_t>(i) < wet.size()) wet[i] = true;
     }
-    if (nl == std::string_view::npos) break;
-    text.remove_prefix(nl + 1);
-  }
+    return true;
+  });
   return true;
 }
 

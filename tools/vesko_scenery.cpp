@@ -1,7 +1,6 @@
 // vesko-scenery: makes, inspects and draws sceneries.
 
 #include <cerrno>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -14,6 +13,7 @@
 #include "map_picture.h"
 #include "scenery_maker.h"
 #include "platform/png_writer.h"
+#include "scenery/text_reader.h"
 #include "scenery_check.h"
 #include "scenery_text.h"
 
@@ -47,17 +47,6 @@ int usage(const std::string& problem) {
 int fail(const std::string& error) {
   std::fprintf(stderr, "%s\n", error.c_str());
   return 1;
-}
-
-bool to_double(std::string_view s, double& v) {
-  if (!s.empty() && s[0] == '+') s.remove_prefix(1);
-  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-  return ec == std::errc() && end == s.data() + s.size() && std::isfinite(v);
-}
-
-bool to_int(std::string_view s, int& v) {
-  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-  return ec == std::errc() && end == s.data() + s.size();
 }
 
 // Positional arguments and --options with their values.
@@ -98,7 +87,7 @@ bool parse_region(std::string_view s, Region& r) {
   double v[4];
   for (int k = 0; k < 4; ++k) {
     std::size_t slash = s.find('/');
-    if ((k < 3) != (slash != std::string_view::npos) || !to_double(s.substr(0, slash), v[k])) return false;
+    if ((k < 3) != (slash != std::string_view::npos) || !read_number(s.substr(0, slash), v[k])) return false;
     s = k < 3 ? s.substr(slash + 1) : s;
   }
   r = {v[0], v[1], v[2], v[3]};
@@ -178,7 +167,7 @@ int map(const Args& a) {
   std::string error;
   for (auto& [name, v] : a.options) {
     if (name == "--start") {
-      if (!to_double(v[0], m.start_x) || !to_double(v[1], m.start_y) || std::fabs(m.start_x) > 1e4 ||
+      if (!read_number(v[0], m.start_x) || !read_number(v[1], m.start_y) || std::fabs(m.start_x) > 1e4 ||
           std::fabs(m.start_y) > 1e4)
         return usage("--start takes two numbers (km)");
       m.start = true;
@@ -186,7 +175,7 @@ int map(const Args& a) {
       std::string text;
       if (!read_file(v[0], text, error) || !read_track(text, v[0], m.track, error)) return fail(error);
     } else if (name == "--width") {
-      if (!to_int(v[0], m.width) || m.width < 64 || m.width > 8192) return usage("--width takes 64 .. 8192 pixels");
+      if (!read_whole(v[0], m.width) || m.width < 64 || m.width > 8192) return usage("--width takes 64 .. 8192 pixels");
     }
   }
   TextScenery s;
@@ -208,22 +197,22 @@ int import(const Args& a) {
       o.west = r.west, o.east = r.east, o.south = r.south, o.north = r.north;
       region = true;
     } else if (name == "--origin") {
-      if (!to_double(v[0], o.geo.lon0) || !to_double(v[1], o.geo.lat0) || std::fabs(o.geo.lat0) >= 90)
+      if (!read_number(v[0], o.geo.lon0) || !read_number(v[1], o.geo.lat0) || std::fabs(o.geo.lat0) >= 90)
         return usage("--origin takes a longitude and a latitude");
       origin = true;
     } else if (name == "--reference-latitude") {
-      if (!to_double(v[0], o.geo.lat_ref) || std::fabs(o.geo.lat_ref) >= 89)
+      if (!read_number(v[0], o.geo.lat_ref) || std::fabs(o.geo.lat_ref) >= 89)
         return usage("--reference-latitude takes a latitude below 89 degrees");
       ref = true;
     } else if (name == "--points") {
-      if (!to_int(v[0], o.points) || o.points < 2 || o.points > max_points)
+      if (!read_whole(v[0], o.points) || o.points < 2 || o.points > max_points)
         return usage("--points takes 2 .. " + std::to_string(max_points));
     } else if (name == "--tolerance") {
-      if (!to_double(v[0], o.tolerance_m) || o.tolerance_m < 0) return usage("--tolerance takes metres");
+      if (!read_number(v[0], o.tolerance_m) || o.tolerance_m < 0) return usage("--tolerance takes metres");
     } else if (name == "--max-line") {
-      if (!to_double(v[0], o.max_line_km) || o.max_line_km < 0.05) return usage("--max-line takes km, at least 0.05");
+      if (!read_number(v[0], o.max_line_km) || o.max_line_km < 0.05) return usage("--max-line takes km, at least 0.05");
     } else if (name == "--min-island") {
-      if (!to_double(v[0], o.min_island_m) || o.min_island_m < 0) return usage("--min-island takes metres");
+      if (!read_number(v[0], o.min_island_m) || o.min_island_m < 0) return usage("--min-island takes metres");
     } else if (name == "--zones") {
       zones_file = v[0];
     } else if (name == "--features") {
@@ -250,11 +239,7 @@ int import(const Args& a) {
 
   TextScenery s;
   ImportReport r;
-  if (!import_coast(pieces, o, zones, features, s, r, error)) {
-    // Feature errors name the features file by its role; give its path.
-    if (error.rfind("features:", 0) == 0) error = features_file + error.substr(8);
-    return fail(error);
-  }
+  if (!import_coast(pieces, o, zones, features, s, r, error)) return fail(error);
   char buf[400];
   std::snprintf(buf, sizeof buf,
                 "%d coast points in %d pieces; %d joins; %d border segments removed; %d chains (%d closed), "
@@ -284,8 +269,8 @@ int make(const Args& a) {
       region = true;
     } else if (name == "--start") {
       std::size_t comma = v[0].find(',');
-      if (comma == std::string::npos || !to_double(std::string_view(v[0]).substr(0, comma), o.start.lat) ||
-          !to_double(std::string_view(v[0]).substr(comma + 1), o.start.lon) || std::fabs(o.start.lat) > 90 ||
+      if (comma == std::string::npos || !read_number(std::string_view(v[0]).substr(0, comma), o.start.lat) ||
+          !read_number(std::string_view(v[0]).substr(comma + 1), o.start.lon) || std::fabs(o.start.lat) > 90 ||
           std::fabs(o.start.lon) > 360)
         return usage("--start takes LAT,LON in degrees");
       o.start_given = true;
@@ -296,7 +281,7 @@ int make(const Args& a) {
     } else if (name == "--features") {
       o.features_file = v[0];
     } else if (name == "--points") {
-      if (!to_int(v[0], o.points) || o.points < 100 || o.points > max_points)
+      if (!read_whole(v[0], o.points) || o.points < 100 || o.points > max_points)
         return usage("--points takes 100 .. " + std::to_string(max_points));
     }
   }
@@ -335,7 +320,7 @@ bool reference_of(const std::string& name, GeoReference& g, std::string& error) 
 int where(const Args& a) {
   double lat, lon;
   if (a.plain.size() != 3 || !a.options.empty()) return usage("where takes SCENERY LAT LON");
-  if (!to_double(a.plain[1], lat) || !to_double(a.plain[2], lon) || std::fabs(lat) > 90 || std::fabs(lon) > 360)
+  if (!read_number(a.plain[1], lat) || !read_number(a.plain[2], lon) || std::fabs(lat) > 90 || std::fabs(lon) > 360)
     return usage("where takes a latitude and a longitude in degrees");
   GeoReference g;
   std::string error;
@@ -349,7 +334,7 @@ int where(const Args& a) {
 int latlon(const Args& a) {
   double x, y;
   if (a.plain.size() != 3 || !a.options.empty()) return usage("latlon takes SCENERY X Y");
-  if (!to_double(a.plain[1], x) || !to_double(a.plain[2], y) || std::fabs(x) > 1e5 || std::fabs(y) > 1e5)
+  if (!read_number(a.plain[1], x) || !read_number(a.plain[2], y) || std::fabs(x) > 1e5 || std::fabs(y) > 1e5)
     return usage("latlon takes X and Y in km");
   GeoReference g;
   std::string error;

@@ -91,7 +91,9 @@ TEST(SceneryMake, MakesChecksAndSailsThreeKindsOfRegion) {
     std::smatch m;
     std::regex start(std::string("vesko ") + r.name + " (-?[0-9]+) (-?[0-9]+)\n$");
     ASSERT_TRUE(std::regex_search(made.out, m, start)) << made.out;
-    if (std::string(r.name) == "MARSDIEP") EXPECT_EQ(m[0].str(), "vesko MARSDIEP 15 21\n");
+    if (std::string(r.name) == "MARSDIEP") {
+      EXPECT_EQ(m[0].str(), "vesko MARSDIEP 15 21\n");
+    }
     std::string trace = dir + "/run.jsonl";
     Output sailed = sh(dir, std::string(VESKO_EXE) + " " + r.name + " " + m[1].str() + " " + m[2].str() +
                                 " --headless --no-title --seed 1 --trace run.jsonl"

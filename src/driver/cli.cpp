@@ -41,6 +41,7 @@ long read_coordinate(const std::string& text) {
 CommandLine parse_command_line(const std::vector<std::string>& args) {
   CommandLine cl;
   std::vector<std::string> positional;
+  bool keys_given = false;  // also an empty --keys clashes with --replay
   auto fail = [&cl](const std::string& m) {
     cl.outcome = CommandLine::error;
     cl.message = m;
@@ -98,6 +99,7 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
       cl.scale = static_cast<int>(n);
     } else if (name == "--keys") {
       if (!take(cl.keys)) return fail("option --keys needs a value");
+      keys_given = true;
     } else if (name == "--keys-file") {
       if (!take(cl.keys_file) || cl.keys_file.empty()) return fail("option --keys-file needs a file name");
     } else if (name == "--trace") {
@@ -121,7 +123,7 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
     // may change them, and its keys are all the keys there are.
     const char* clash = cl.seed_given ? "--seed"
                         : cl.no_title ? "--no-title"
-                        : cl.keys_given ? "--keys"
+                        : keys_given ? "--keys"
                         : !cl.keys_file.empty() ? "--keys-file"
                         : positional.size() == 3 ? "a scenery and start"
                                               : nullptr;

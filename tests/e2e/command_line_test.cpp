@@ -51,6 +51,7 @@ TEST(CommandLine, BadOptionsExitWithStatusTwoAndOneLine) {
       {{"--replay", "v.txt", "--seed", "1"}, "--seed"},
       {{"--replay", "v.txt", "--no-title"}, "--no-title"},
       {{"--replay", "v.txt", "--keys", "s"}, "--keys"},
+      {{"--replay", "v.txt", "--keys="}, "--keys"},
       {{"--replay", "v.txt", "--keys-file", "k.txt"}, "--keys-file"},
       {{"--replay", "v.txt", "NED", "1", "2"}, "--replay"},
   };

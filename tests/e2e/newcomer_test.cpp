@@ -157,6 +157,24 @@ TEST_F(Newcomer, GroundingStopsTheBoatAtTheCoastUntilItBacksOff) {
   for (const std::string& l : old) EXPECT_EQ(field(l, "aground"), "");
 }
 
+TEST_F(Newcomer, AVoyageKeepsItsGroundingAndItsHelpPages) {
+  write_walls(dir + "/WALLS");
+  const std::string keys = "d{wait 50}{f1}x{wait 10}a{wait 5}{esc}";
+  auto recorded = sail(keys, {"--grounding", "--record", "v.txt", "--screenshot", "a.png"}, "WALLS");
+  const auto voyage = lines_of(slurp(dir + "/v.txt"));
+  EXPECT_NE(std::find(voyage.begin(), voyage.end(), "grounding yes"), voyage.end());
+  EXPECT_NE(slurp(dir + "/v.txt").find("{f1}x"), std::string::npos);
+
+  Result replay = vesko({"--headless", "--replay", "v.txt", "--trace", "t.jsonl", "--screenshot", "b.png"});
+  ASSERT_EQ(replay.status, 0) << replay.err;
+  EXPECT_EQ(lines_of(slurp(dir + "/t.jsonl")), recorded);
+  EXPECT_EQ(slurp(dir + "/b.png"), slurp(dir + "/a.png"));
+
+  Result clash = vesko({"--headless", "--replay", "v.txt", "--grounding"});
+  EXPECT_EQ(clash.status, 2);
+  EXPECT_NE(clash.err.find("--grounding"), std::string::npos) << clash.err;
+}
+
 // ---- the command line ---------------------------------------------------------
 
 TEST_F(Newcomer, SceneryNamesAreAlsoTriedInCapitals) {

@@ -26,9 +26,11 @@ int fail(const std::string& message, int status) {
 
 int run(const CommandLine& cl) {
   // The page offers the scenery, the start, the seed, the title and a key
-  // script; whatever else names a file or a window has no place here.
+  // script (and takes --grounding); whatever names a file or a window has
+  // no place here.
   if (cl.headless || !cl.keys_file.empty() || !cl.trace.empty() || !cl.screenshot.empty() ||
-      !cl.frames.empty() || !cl.sound_log.empty() || cl.scale != 0 || cl.fullscreen)
+      !cl.frames.empty() || !cl.sound_log.empty() || !cl.record.empty() || !cl.replay.empty() ||
+      cl.scale != 0 || cl.fullscreen)
     return fail("the page takes only the scenery, the start, the seed, the title and keys", 2);
   std::vector<KeyToken> tokens;
   std::string why;
@@ -51,6 +53,7 @@ int run(const CommandLine& cl) {
   config.show_title = !cl.no_title;
   config.start_x = cl.start_x;
   config.start_y = cl.start_y;
+  config.grounding = cl.grounding;
   try {
     run_simulation(*sim, screen, *host, config, nullptr);
   } catch (const ShutdownRequest&) {
@@ -70,6 +73,7 @@ int run_main(int argc, char** argv) {
       return fail(cl.message, 2);
     case CommandLine::help:
     case CommandLine::version:
+    case CommandLine::list_sceneries:
       return fail("the page takes only the scenery, the start, the seed, the title and keys", 2);
     case CommandLine::run:
       break;

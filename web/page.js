@@ -144,7 +144,8 @@
 
   // --- The keyboard ------------------------------------------------------
 
-  const named = { Escape: 27, Enter: 13, Backspace: 8, Delete: 127, Tab: 9 };
+  // F1 (the help page) arrives with its scan code, as key_f1 of platform/keyboard.h.
+  const named = { Escape: 27, Enter: 13, Backspace: 8, Delete: 127, Tab: 9, F1: 0x3b00 };
   const noStroke = new Set(['Shift', 'Control', 'Alt', 'AltGraph', 'Meta', 'OS', 'CapsLock', 'NumLock',
     'ScrollLock', 'Dead', 'Compose', 'Process', 'Unidentified', 'F5', 'F12']);
   // The stroke's character code as the PC's keyboard gives it, 0 for a key

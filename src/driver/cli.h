@@ -6,25 +6,31 @@
 
 namespace vesko {
 
+// Where a run starts when no position is given: in the NED scenery, the
+// Marsdiep between Den Helder and Texel, km.
+constexpr double default_start_x = 158.7, default_start_y = 214.51;
+
 struct CommandLine {
-  enum Outcome { run, usage, help, version, error } outcome = run;
+  enum Outcome { run, usage, help, version, list_sceneries, error } outcome = run;
   std::string message;  // error: the one line naming the bad option
 
   std::string scenery = "NED";
-  double start_x = 158.7, start_y = 214.51;
+  double start_x = default_start_x, start_y = default_start_y;
   bool seed_given = false;
   unsigned seed = 0;
   bool no_title = false;
   bool headless = false;
-  bool keys_given = false;
   std::string keys;       // --keys
   std::string keys_file;  // --keys-file
   std::string trace;
   std::string screenshot;
   std::string frames;
   std::string sound_log;
+  std::string record;  // --record: the voyage file to write as the run goes
+  std::string replay;  // --replay: the voyage file to sail
   int scale = 0;  // 0: the largest that fits
   bool fullscreen = false;
+  bool grounding = false;
 };
 
 CommandLine parse_command_line(const std::vector<std::string>& args);

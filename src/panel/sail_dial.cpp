@@ -1,9 +1,9 @@
 #include <array>
 #include <cmath>
 
-#include "platform/same_math.h"
 #include "panel/panel.h"
-#include "state/windows.h"
+#include "platform/same_math.h"
+#include "platform/screen.h"
 
 namespace vesko {
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/keyboard.h"
 #include "platform/palette.h"
 
 // The JavaScript side, supplied by the page's script on the Module object.
@@ -186,7 +187,8 @@ void BrowserHost::speaker(int hz) { vesko_js_speaker(std::max(0, hz)); }
 
 }  // namespace vesko
 
-// The page's key handler calls this for every stroke it takes.
+// The page's key handler calls this for every stroke it takes: a character
+// code 0 .. 255, or key_f1.
 extern "C" EMSCRIPTEN_KEEPALIVE void vesko_key(int code) {
-  if (vesko::typing_into) vesko::typing_into->type(code & 0xff);
+  if (vesko::typing_into) vesko::typing_into->type(code == vesko::key_f1 ? code : code & 0xff);
 }

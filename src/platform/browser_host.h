@@ -35,8 +35,8 @@ class BrowserHost : public Host {
   void stop_tick() override;
   void show_page(int page) override;
 
-  // A key stroke from the page: its character code 0 .. 255, 0 for a key
-  // without one.
+  // A key stroke from the page: its character code 0 .. 255, key_f1 for F1,
+  // 0 for another key without a character.
   void type(int code);
 
  protected:

@@ -33,7 +33,8 @@ class Host {
   // removes it.
   virtual bool key_waiting() = 0;
   // Keyboard read: waits for a key stroke, removes it and gives its
-  // character code 0 .. 255; keys without a character give 0.
+  // character code 0 .. 255; F1 gives key_f1 (platform/keyboard.h), every
+  // other key without a character 0.
   virtual int read_key() = 0;
 
   // Pauses. They sleep (never spin) and keep the window alive. A pause of
@@ -91,10 +92,6 @@ class TickDeadlines {
   double start_ms_;
   long long k_ = 1;
 };
-
-}  // namespace vesko
-
-namespace vesko {
 
 // A problem with the run's outside world (a file that cannot be written, a
 // window that cannot open): main() prints the message on one line and exits

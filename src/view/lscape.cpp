@@ -9,7 +9,7 @@
 #include <cmath>
 
 #include "platform/same_math.h"
-#include "state/windows.h"
+#include "platform/screen.h"
 #include "view/view.h"
 
 namespace vesko {

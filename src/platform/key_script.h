@@ -99,8 +99,8 @@ class TypedKeys {
 
   TypedKeys(KeyScript script, ShotFn on_shot) : script_(std::move(script)), on_shot_(std::move(on_shot)) {}
 
-  // A stroke from the keyboard: its character code 0 .. 255, 0 for a key
-  // without one.
+  // A stroke from the keyboard: its character code 0 .. 255, key_f1 for F1,
+  // 0 for another key without a character.
   void push(int code) {
     if (buffer_.size() < buffer_size) buffer_.push_back(code);
   }

@@ -7,6 +7,7 @@
 // never asks which one it has.
 
 #include <cstdint>
+#include <ctime>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -44,7 +45,7 @@ class Host {
     if (s > 0) delay_ms(1000 * s);
   }
   // Seconds since 1970, for the random seed: the machine's calendar.
-  virtual std::int64_t calendar_seconds();
+  virtual std::int64_t calendar_seconds() { return static_cast<std::int64_t>(std::time(nullptr)); }
   // Milliseconds since start-up on a steady clock (virtual when headless),
   // for pacing the passes.
   virtual double clock_ms() = 0;

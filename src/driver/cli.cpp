@@ -1,5 +1,7 @@
 #include "driver/cli.h"
 
+#include "driver/nmea.h"
+
 #include <cctype>
 #include <charconv>
 
@@ -109,6 +111,15 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
       if (!take(cl.frames) || cl.frames.empty()) return fail("option --frames needs a directory");
     } else if (name == "--sound-log") {
       if (!take(cl.sound_log) || cl.sound_log.empty()) return fail("option --sound-log needs a file name");
+    } else if (name == "--nmea") {
+      NmeaAddress address;
+      std::string problem;
+      if (!take(cl.nmea) || cl.nmea.empty()) return fail("option --nmea needs udp://HOST:PORT or tcp://HOST:PORT");
+      if (!parse_nmea_url(cl.nmea, address, problem)) return fail("option --nmea: " + problem);
+    } else if (name == "--utc") {
+      if (!take(v)) return fail("option --utc needs a time YYYY-MM-DDTHH:MM:SSZ");
+      if (!parse_utc(v, cl.utc)) return fail("option --utc: '" + v + "' is not a UTC time YYYY-MM-DDTHH:MM:SSZ");
+      cl.utc_given = true;
     } else {
       return fail("unknown option " + name);
     }
@@ -141,6 +152,11 @@ Options:
   --screenshot FILE   write the visible page as PNG at the end
   --frames DIR        write every page shown as DIR/frame-NNNNNN.png
   --sound-log FILE    write every change of the engine tone
+  --nmea URL          NMEA 0183 after every pass: udp://HOST:PORT sends there,
+                      tcp://HOST:PORT serves every client there (port 10110
+                      when left out); the scenery needs its NAME.geo
+  --utc TIME          UTC at the start, YYYY-MM-DDTHH:MM:SSZ (the clock's time;
+                      headless runs 2000-01-01T00:00:00Z)
   --scale N           window size N x (640 x 480)
   --fullscreen        start in full screen (F11 or Alt+Enter toggles)
 

@@ -1,6 +1,7 @@
 #pragma once
 // The command line: vesko [OPTIONS] [<scenerynaam> <start_x> <start_y>].
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,9 @@ struct CommandLine {
   std::string screenshot;
   std::string frames;
   std::string sound_log;
+  std::string nmea;       // --nmea URL, checked here, opened at start
+  bool utc_given = false;
+  std::int64_t utc = 0;   // --utc, seconds since 1970
   int scale = 0;  // 0: the largest that fits
   bool fullscreen = false;
 };

@@ -12,9 +12,11 @@
 
 #include "driver/cli.h"
 #include "driver/driver.h"
+#include "driver/nmea.h"
 #include "platform/headless_host.h"
 #include "platform/key_script.h"
 #include "platform/png_writer.h"
+#include "scenery/georef.h"
 #include "scenery/scenery.h"
 #include "setup/titel.h"
 #ifdef VESKO_HAVE_WINDOW
@@ -77,7 +79,25 @@ int run(const CommandLine& cl) {
   // run with its message before a window appears.
   auto sim = std::make_unique<Sim>();
   sim->world.filename = cl.scenery;
-  if (!laden(find_scenery(cl.scenery), sim->world, error)) return fail(error, 1);
+  const std::string scenery_path = find_scenery(cl.scenery);
+  if (!laden(scenery_path, sim->world, error)) return fail(error, 1);
+  // Where the scenery lies on the earth, for the NMEA output; a scenery
+  // without one sails all the same.
+  GeoReference geo;
+  if (!read_georef(scenery_path, geo, error)) return fail(error, 1);
+  if ((!cl.nmea.empty() || cl.utc_given) && !geo.present)
+    return fail(scenery_path + ": no geographic reference (no " + georef_path(scenery_path) + "); " +
+                    (cl.nmea.empty() ? "--utc" : "--nmea") + " needs one",
+                1);
+  // Opened before the trace: a test that reads the trace through a pipe
+  // connects its plotters while vesko waits for the pipe's reader.
+  std::unique_ptr<NmeaOutput> nmea;
+  if (!cl.nmea.empty()) {
+    NmeaAddress address;
+    parse_nmea_url(cl.nmea, address, error);
+    nmea = NmeaOutput::open(address, error);
+    if (!nmea) return fail(error, 1);
+  }
 
   if (!cl.frames.empty()) {
     std::error_code ec;
@@ -117,6 +137,11 @@ int run(const CommandLine& cl) {
   config.show_title = !cl.no_title;
   config.start_x = cl.start_x;
   config.start_y = cl.start_y;
+  if (nmea) {
+    const std::int64_t start_utc =
+        cl.utc_given ? cl.utc : cl.headless ? headless_start_utc : host->calendar_seconds();
+    config.after_pass = [&nmea, &geo, start_utc](const Sim& s) { nmea->send(nmea_burst(nmea_fix(s, geo, start_utc))); };
+  }
   try {
     run_simulation(*sim, screen, *host, config, trace.trace.get());
   } catch (const ShutdownRequest&) {

@@ -99,6 +99,8 @@ void move_boat(Sim& sim, Host& host, Rng& rng) {
     xcor = f * w.ux;
     ycor = f * w.uy;
   }
+  d.xcor = xcor;
+  d.ycor = ycor;
 
   b.xloc = b.xloc + (b.vx + xcor) * c.dt / 1000;
   b.yloc = b.yloc + (b.vy + ycor) * c.dt / 1000;

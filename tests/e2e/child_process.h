@@ -10,6 +10,7 @@
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -52,6 +53,15 @@ class Child {
   ~Child() { stop(); }
 
   bool running() const { return pid_ > 0; }
+  // True once the program has ended (without waiting for it).
+  bool exited() {
+    if (pid_ <= 0) return true;
+    int ws = 0;
+    if (waitpid(pid_, &ws, WNOHANG) != pid_) return false;
+    pid_ = -1;
+    status_ = WIFEXITED(ws) ? WEXITSTATUS(ws) : -1;
+    return true;
+  }
   // Waits for the program to end by itself; its exit status, or -1.
   int wait() {
     if (pid_ <= 0) return status_;
@@ -134,6 +144,58 @@ inline double json_number(const std::string& line, const std::string& key) {
   if (at == std::string::npos) return std::numeric_limits<double>::quiet_NaN();
   return std::strtod(line.c_str() + at + key.size() + 3, nullptr);
 }
+
+// A run whose trace goes through a named pipe that the test reads line by
+// line. vesko opens its trace only after its NMEA socket, and the opening
+// waits for the pipe's reader: so the test may connect its clients first.
+// The pipe holds one page, so the run stays a few passes ahead of the
+// test's reading and cannot flood a client that the test waits for.
+class TracePipe {
+ public:
+  explicit TracePipe(const std::string& path) : path_(path) {
+    unlink(path.c_str());
+    mkfifo(path.c_str(), 0600);
+  }
+  ~TracePipe() {
+    if (fd_ >= 0) close(fd_);
+    unlink(path_.c_str());
+  }
+  const std::string& path() const { return path_; }
+  void open_reader() {
+    fd_ = open(path_.c_str(), O_RDONLY | O_NONBLOCK);
+    fcntl(fd_, F_SETPIPE_SZ, 4096);
+  }
+  // The next trace line; false at the end (the writer has gone, or the
+  // child ended without ever writing).
+  bool next_line(Child& writer, std::string& line) {
+    for (;;) {
+      std::size_t nl = buffer_.find('\n');
+      if (nl != std::string::npos) {
+        line = buffer_.substr(0, nl);
+        buffer_.erase(0, nl + 1);
+        return true;
+      }
+      pollfd p{fd_, POLLIN, 0};
+      poll(&p, 1, 100);
+      char buf[4096];
+      ssize_t n = read(fd_, buf, sizeof buf);
+      if (n > 0) {
+        buffer_.append(buf, static_cast<std::size_t>(n));
+        seen_ = true;
+      } else if (n == 0 && (seen_ || writer.exited())) {
+        return false;  // the writer has closed, or it ended before it opened
+      } else {
+        usleep(1000);
+      }
+    }
+  }
+
+ private:
+  std::string path_;
+  int fd_ = -1;
+  bool seen_ = false;
+  std::string buffer_;
+};
 
 // The text of "key":"..." in a JSON object on one line ("" when absent).
 inline std::string json_text(const std::string& line, const std::string& key) {

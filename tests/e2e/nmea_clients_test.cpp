@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cmath>
 #include <ctime>
+#include <functional>
 #include <map>
 #include <string>
 #include <thread>
@@ -117,7 +118,10 @@ class UdpCapture {
         pollfd p{fd_, POLLIN, 0};
         if (poll(&p, 1, 50) <= 0) continue;
         ssize_t n = recv(fd_, buf, sizeof buf, 0);
-        if (n > 0) datagrams_.emplace_back(buf, static_cast<std::size_t>(n));
+        if (n > 0) {
+          datagrams_.emplace_back(buf, static_cast<std::size_t>(n));
+          ++count_;
+        }
       }
     });
   }
@@ -126,6 +130,7 @@ class UdpCapture {
     close(fd_);
   }
   int port() const { return port_; }
+  std::size_t count() const { return count_; }
   // Stops after the datagrams still on their way; then what came.
   const std::vector<std::string>& finish() {
     if (reader_.joinable()) {
@@ -139,6 +144,7 @@ class UdpCapture {
  private:
   int fd_ = -1, port_ = 0;
   std::atomic<bool> stop_{false};
+  std::atomic<std::size_t> count_{0};
   std::thread reader_;
   std::vector<std::string> datagrams_;
 };
@@ -152,14 +158,33 @@ std::string with_bad_checksum(const std::string& body) {
   return "$" + body + tail;
 }
 
-std::vector<std::string> run_voyage(const std::string& dir, int udp_port, const std::vector<std::string>& extra = {}) {
-  std::vector<std::string> args = {"--headless", "--no-title", "--seed", "3", "--keys", voyage_keys,
-                                   "--trace", "trace.jsonl", "--nmea", "udp://127.0.0.1:" + std::to_string(udp_port)};
+// Sails the voyage with the sentences going to 127.0.0.1:udp_port and the
+// trace through a pipe; after each pass line of the trace, paced(k, line) is
+// called with the number of passes so far, so that the test can wait for a
+// client to take the passes before it before the run goes further (the
+// burst of pass k may still be on its way: the trace line is written
+// first). Returns the trace.
+std::string sail_paced(const std::string& dir, const std::string& nmea, const std::vector<std::string>& extra,
+                       const std::function<void()>& before,
+                       const std::function<void(std::size_t, const std::string&)>& paced) {
+  TracePipe pipe(dir + "/trace.fifo");
+  std::vector<std::string> args = {VESKO_EXE, "--headless", "--no-title", "--seed", "3", "--keys", voyage_keys,
+                                   "--trace", pipe.path(), "--nmea", nmea};
   args.insert(args.end(), extra.begin(), extra.end());
-  Result r = run_vesko(dir, args);
-  EXPECT_EQ(r.status, 0) << r.err;
-  return {};
+  Child vesko(args, dir + "/vesko.log", dir);
+  if (before) before();
+  pipe.open_reader();
+  std::string trace, line;
+  std::size_t passes = 0;
+  while (pipe.next_line(vesko, line)) {
+    trace += line + "\n";
+    if (line.find("\"event\": \"pass\"") != std::string::npos && paced) paced(++passes, line);
+  }
+  EXPECT_EQ(vesko.wait(), 0) << slurp(dir + "/vesko.log");
+  return trace;
 }
+
+std::string udp_to(int port) { return "udp://127.0.0.1:" + std::to_string(port); }
 
 TEST(NmeaClients, GpsdFollowsTheVoyageOnTheChart) {
   std::string dir = work_dir("gpsd");
@@ -189,13 +214,24 @@ TEST(NmeaClients, GpsdFollowsTheVoyageOnTheChart) {
   // 2024: gpsd reads a date before its own release as a GPS week rollover
   // and moves it 1024 weeks on, so the headless default would not come back.
   const std::int64_t start = 1717243200;  // 2024-06-01T12:00:00Z
-  run_voyage(dir, udp, {"--utc", "2024-06-01T12:00:00Z"});
-  Voyage v = read_voyage(slurp(dir + "/trace.jsonl"));
+  // gpsd reports a pass's fix at the latest when the next pass begins a new
+  // cycle: at pass k, wait for the report of pass k - 2.
+  std::vector<long> tods;
+  bool in_step = true;
+  std::string trace = sail_paced(dir, udp_to(udp), {"--utc", "2024-06-01T12:00:00Z"}, nullptr,
+                                 [&](std::size_t passes, const std::string& line) {
+                                   tods.push_back(std::stol(field(line, "tod")));
+                                   if (passes < 3 || !in_step) return;
+                                   const std::string time = "\"time\":\"" + utc_text(start + tods[passes - 3]);
+                                   in_step = read_until(fd, reports, 10, [&](const std::string& t) {
+                                     return t.find(time) != std::string::npos;
+                                   });
+                                 });
+  EXPECT_TRUE(in_step) << "gpsd fell behind";
+  read_until(fd, reports, 1, [](const std::string&) { return false; });  // the last reports
+  Voyage v = read_voyage(trace);
   ASSERT_GT(v.passes.size(), 100u);
   ASSERT_GE(v.passes.back().tod, 600);
-  const std::string last_time = utc_text(start + v.passes.back().tod);
-  read_until(fd, reports, 20, [&](const std::string& t) { return t.find(last_time) != std::string::npos && t.back() == '\n'; });
-  read_until(fd, reports, 0.5, [](const std::string&) { return false; });  // the last ATT
   close(fd);
   gpsd.stop();
 
@@ -238,6 +274,110 @@ TEST(NmeaClients, GpsdFollowsTheVoyageOnTheChart) {
         (time.find(utc_text(start + v.passes.front().tod)) != std::string::npos ||
          time.find(utc_text(start + ten_minutes)) != std::string::npos))
       std::printf("gpsd: %s\n", l.c_str());
+  }
+}
+
+// The direction a wind of velocity (east, north) comes from.
+double from_of(double east, double north) { return compass_of(-east, -north); }
+
+TEST(NmeaClients, SignalKDecodesEverySentenceToTheTracesValues) {
+  std::string dir = work_dir("signalk");
+  UdpCapture capture;
+  std::string trace = sail_paced(dir, udp_to(capture.port()), {}, nullptr, [&](std::size_t passes, const std::string&) {
+    // The bursts before this pass taken before the run goes on: nothing
+    // overflows the socket.
+    for (int i = 0; i < 5000 && capture.count() < 10 * (passes - 1); ++i) usleep(1000);
+  });
+  const std::vector<std::string>& sentences = capture.finish();
+  Voyage v = read_voyage(trace);
+  ASSERT_FALSE(v.passes.empty());
+  ASSERT_EQ(sentences.size(), 10 * v.passes.size()) << "one burst of ten sentences a pass";
+
+  // What the clients forgive, the project's own check does not.
+  std::string all;
+  for (const std::string& s : sentences) {
+    EXPECT_EQ(nmea_check::problem(s), "") << s;
+    all += s;
+  }
+  {
+    std::FILE* f = std::fopen((dir + "/sentences.txt").c_str(), "wb");
+    ASSERT_TRUE(f);
+    std::fwrite(all.data(), 1, all.size(), f);
+    std::fclose(f);
+  }
+  Child node({"node", std::string(VESKO_NODE_DIR) + "/decode_nmea.js", dir + "/sentences.txt"}, dir + "/decoded.jsonl",
+             VESKO_NODE_DIR);
+  ASSERT_EQ(node.wait(), 0) << slurp(dir + "/decoded.jsonl");
+  auto decoded = lines_of(slurp(dir + "/decoded.jsonl"));
+  ASSERT_EQ(decoded.size(), sentences.size());
+
+  const GeoReference g = ned_reference();
+  const double deg = 180 / pi;
+  // Angles to the sentence's 0.1 degree, speeds to its 0.01 knot (m/s 0.01).
+  auto angle_near = [&](const std::string& l, const char* path, double want_deg) {
+    double got = json_number(l, path) * deg;
+    EXPECT_NEAR(angle_diff(got, want_deg), 0, 0.0501) << path << " in " << l;
+  };
+  auto speed_near = [&](const std::string& l, const char* path, double want, double step = 0.01 * knot) {
+    EXPECT_NEAR(json_number(l, path), want, step / 2 + 1e-9) << path << " in " << l;
+  };
+  for (std::size_t i = 0; i < decoded.size(); ++i) {
+    const std::string& l = decoded[i];
+    ASSERT_EQ(l.find("\"error\""), std::string::npos) << sentences[i] << " -> " << l;
+    const Pass& p = v.passes[i / 10];
+    const std::string type = json_text(l, "sentence");
+    const double wgx = -v.wind * std::sin(p.wkoers / deg), wgy = -v.wind * std::cos(p.wkoers / deg);
+    const double cx = p.gx - p.wx, cy = p.gy - p.wy;  // the current the step applied
+    switch (i % 10) {
+      case 0:
+      case 1: {
+        EXPECT_EQ(type, i % 10 == 0 ? "GPRMC" : "GPGGA");
+        LatLon want = to_latlon(g, p.x, p.y);
+        EXPECT_NEAR(json_number(l, "latitude"), want.lat, 0.5e-4 / 60 + 1e-9) << l;
+        EXPECT_NEAR(json_number(l, "longitude"), want.lon, 0.5e-4 / 60 + 1e-9) << l;
+        if (i % 10 == 1) break;
+        [[fallthrough]];
+      }
+      case 2:
+        if (i % 10 == 2) {
+          EXPECT_EQ(type, "GPVTG");
+        }
+        speed_near(l, "navigation.speedOverGround", std::hypot(p.gx, p.gy));
+        if (std::hypot(p.gx, p.gy) > 0.05) angle_near(l, "navigation.courseOverGroundTrue", compass_of(p.gx, p.gy));
+        break;
+      case 3:
+        EXPECT_EQ(type, "IIHDT");
+        angle_near(l, "navigation.headingTrue", p.skoers);
+        break;
+      case 4:
+        EXPECT_EQ(type, "IIVHW");
+        angle_near(l, "navigation.headingTrue", p.skoers);
+        speed_near(l, "navigation.speedThroughWater", p.vl);
+        break;
+      case 5:  // the wind as the moving boat feels it
+        EXPECT_EQ(type, "WIMWV");
+        angle_near(l, "environment.wind.angleApparent", from_of(wgx - p.gx, wgy - p.gy) - p.skoers);
+        speed_near(l, "environment.wind.speedApparent", std::hypot(wgx - p.gx, wgy - p.gy));
+        break;
+      case 6:  // the wind over the water, which moves with the current
+        EXPECT_EQ(type, "WIMWV");
+        angle_near(l, "environment.wind.angleTrueWater", from_of(wgx - cx, wgy - cy) - p.skoers);
+        speed_near(l, "environment.wind.speedTrue", std::hypot(wgx - cx, wgy - cy));
+        break;
+      case 7:
+        EXPECT_EQ(type, "WIMWD");
+        angle_near(l, "environment.wind.directionTrue", p.wkoers);
+        speed_near(l, "environment.wind.speedTrue", v.wind, 0.01);
+        break;
+      case 8:
+        EXPECT_EQ(type, "IIRSA");
+        EXPECT_NEAR(json_number(l, "steering.rudderAngle") * deg, p.rud, 1e-9) << l;
+        break;
+      case 9:
+        EXPECT_EQ(type, "IIRPM");
+        EXPECT_NEAR(json_number(l, "propulsion.engine_1.revolutions"), p.rpm / 60.0, 1e-9) << l;
+        break;
+    }
   }
 }
 

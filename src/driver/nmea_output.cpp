@@ -101,6 +101,13 @@ class TcpOutput : public NmeaOutput {
       c.pending.append(burst);
       flush(c);
     }
+    for (Client& c : clients_)
+      if (c.dropped) {
+        // Reset, not closed: a close would queue behind the data the client
+        // never takes, and the kernel would keep it all for that client.
+        linger now{1, 0};
+        setsockopt(c.s.fd(), SOL_SOCKET, SO_LINGER, &now, sizeof now);
+      }
     std::erase_if(clients_, [](const Client& c) { return c.dropped; });
   }
 

@@ -166,9 +166,9 @@ class TracePipe {
     fcntl(fd_, F_SETPIPE_SZ, 4096);
   }
   // The next trace line; false at the end (the writer has gone, or the
-  // child ended without ever writing).
-  bool next_line(Child& writer, std::string& line) {
-    for (;;) {
+  // child ended without ever writing) or when the time is up.
+  bool next_line(Child& writer, std::string& line, std::chrono::steady_clock::time_point until) {
+    while (std::chrono::steady_clock::now() < until) {
       std::size_t nl = buffer_.find('\n');
       if (nl != std::string::npos) {
         line = buffer_.substr(0, nl);
@@ -188,6 +188,7 @@ class TracePipe {
         usleep(1000);
       }
     }
+    return false;
   }
 
  private:

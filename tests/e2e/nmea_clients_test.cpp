@@ -13,6 +13,8 @@
 #include <thread>
 #include <vector>
 
+#include <netinet/tcp.h>
+
 #include "child_process.h"
 #include "nmea_check.h"
 #include "run_vesko.h"
@@ -166,9 +168,10 @@ std::string with_bad_checksum(const std::string& body) {
 // first). Returns the trace.
 std::string sail_paced(const std::string& dir, const std::string& nmea, const std::vector<std::string>& extra,
                        const std::function<void()>& before,
-                       const std::function<void(std::size_t, const std::string&)>& paced) {
+                       const std::function<void(std::size_t, const std::string&)>& paced,
+                       const std::string& keys = voyage_keys) {
   TracePipe pipe(dir + "/trace.fifo");
-  std::vector<std::string> args = {VESKO_EXE, "--headless", "--no-title", "--seed", "3", "--keys", voyage_keys,
+  std::vector<std::string> args = {VESKO_EXE, "--headless", "--no-title", "--seed", "3", "--keys", keys,
                                    "--trace", pipe.path(), "--nmea", nmea};
   args.insert(args.end(), extra.begin(), extra.end());
   Child vesko(args, dir + "/vesko.log", dir);
@@ -176,9 +179,16 @@ std::string sail_paced(const std::string& dir, const std::string& nmea, const st
   pipe.open_reader();
   std::string trace, line;
   std::size_t passes = 0;
-  while (pipe.next_line(vesko, line)) {
+  // A run that stops going (a client that blocks it) fails here, not by
+  // the test's time limit.
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  while (pipe.next_line(vesko, line, until)) {
     trace += line + "\n";
     if (line.find("\"event\": \"pass\"") != std::string::npos && paced) paced(++passes, line);
+  }
+  if (std::chrono::steady_clock::now() >= until) {
+    ADD_FAILURE() << "the run stopped after " << passes << " passes";
+    vesko.stop();
   }
   EXPECT_EQ(vesko.wait(), 0) << slurp(dir + "/vesko.log");
   return trace;
@@ -379,6 +389,72 @@ TEST(NmeaClients, SignalKDecodesEverySentenceToTheTracesValues) {
         break;
     }
   }
+}
+
+std::size_t bursts_in(const std::string& stream) {
+  std::size_t n = 0;
+  for (std::size_t at = stream.find("$GPRMC"); at != std::string::npos; at = stream.find("$GPRMC", at + 1)) ++n;
+  return n;
+}
+
+TEST(NmeaClients, TcpServesTwoReadersAtOnceAndDropsOneThatNeverReads) {
+  std::string dir = work_dir("tcp");
+  const int port = free_port(SOCK_STREAM);
+  int readers[2] = {-1, -1}, stalled = -1;
+  std::string got[2];
+  std::atomic<std::size_t> bursts[2] = {0, 0};
+  std::vector<std::thread> threads;
+  int stalled_state_late = -1;
+  std::string trace = sail_paced(
+      dir, "tcp://127.0.0.1:" + std::to_string(port), {},
+      [&] {
+        // All three connect while vesko waits for its trace's reader; the
+        // third keeps a small receive buffer and never reads.
+        for (int& fd : readers) fd = connect_loopback(port, 10);
+        stalled = connect_loopback(port, 10, 4096);
+        ASSERT_GE(readers[0], 0);
+        ASSERT_GE(readers[1], 0);
+        ASSERT_GE(stalled, 0);
+        for (int k = 0; k < 2; ++k)
+          threads.emplace_back([&, k] {
+            char buf[65536];
+            for (ssize_t n; (n = read(readers[k], buf, sizeof buf)) > 0;) {
+              got[k].append(buf, static_cast<std::size_t>(n));
+              bursts[k] = bursts_in(got[k]);
+            }
+          });
+      },
+      [&](std::size_t passes, const std::string&) {
+        for (int i = 0; i < 5000 && (bursts[0] + 1 < passes || bursts[1] + 1 < passes); ++i) usleep(1000);
+        if (passes == 850) {
+          tcp_info info{};
+          socklen_t len = sizeof info;
+          getsockopt(stalled, IPPROTO_TCP, TCP_INFO, &info, &len);
+          stalled_state_late = info.tcpi_state;
+        }
+      },
+      "dm)z))]]]]{wait 900}");
+  for (std::thread& t : threads) t.join();
+  Voyage v = read_voyage(trace);
+  ASSERT_GE(v.passes.size(), 900u);
+
+  // Both readers took every burst, whole and in order.
+  for (const std::string& stream : got) {
+    auto sentences = nmea_check::split(stream);
+    EXPECT_EQ(sentences.size(), 10 * v.passes.size());
+    for (const std::string& s : sentences) ASSERT_EQ(nmea_check::problem(s), "") << s;
+  }
+  EXPECT_EQ(got[0], got[1]);
+  // The run went on past the stalled client, which was let go long before
+  // the end (reset: what the kernel held for it is thrown away), having
+  // had at most the voyage's start.
+  EXPECT_EQ(stalled_state_late, TCP_CLOSE);
+  std::string stalled_got;
+  read_until(stalled, stalled_got, 5, [](const std::string&) { return false; });
+  EXPECT_LT(stalled_got.size(), got[0].size() / 2) << stalled_got.size() << " of " << got[0].size();
+  EXPECT_EQ(got[0].compare(0, stalled_got.size(), stalled_got), 0) << "what it did get is the voyage's start";
+  for (int fd : readers) close(fd);
+  close(stalled);
 }
 
 }  // namespace

@@ -10,8 +10,10 @@
 #include <vector>
 
 #include "coast_import.h"
+#include "gpx.h"
 #include "map_picture.h"
 #include "platform/png_writer.h"
+#include "platform/utc.h"
 #include "scenery_check.h"
 #include "scenery_text.h"
 
@@ -29,6 +31,7 @@ constexpr const char* usage_text =
     "  vesko-scenery import COAST OUT.txt --region W/E/S/N --origin LON LAT --reference-latitude LAT\n"
     "                [--points N] [--tolerance M] [--max-line KM] [--min-island M]\n"
     "                [--zones FILE] [--features FILE] [--name NAME] [--binary OUT]\n"
+    "  vesko-scenery gpx SCENERY TRACE OUT.gpx [--utc YYYY-MM-DDTHH:MM:SSZ]\n"
     "SCENERY is a binary scenery or its text form; X, Y and positions are km.\n";
 
 int usage(const std::string& problem) {
@@ -259,6 +262,26 @@ int import(const Args& a) {
   return r.crossings.empty() ? 0 : 1;
 }
 
+int gpx(const Args& a) {
+  if (a.plain.size() != 3) return usage("gpx takes SCENERY TRACE OUT.gpx");
+  // The time vesko's headless runs start at, unless the run had --utc.
+  std::int64_t start = 946684800;
+  for (auto& [name, v] : a.options)
+    if (name == "--utc" && !parse_utc(v[0], start)) return usage("--utc takes a UTC time YYYY-MM-DDTHH:MM:SSZ");
+  TextScenery s;
+  std::string error, trace, out;
+  if (!load_any(a.plain[0], s, error)) return fail(error);
+  // The text form holds its reference; a binary scenery's is beside it.
+  GeoReference g = s.geo;
+  if (!g.present && !read_georef(a.plain[0], g, error)) return fail(error);
+  if (!g.present)
+    return fail(a.plain[0] + ": no geographic reference (neither in it nor in " + georef_path(a.plain[0]) + ")");
+  if (!read_file(a.plain[1], trace, error) || !voyage_gpx(s, g, trace, a.plain[1], start, out, error) ||
+      !write_file(a.plain[2], out, error))
+    return fail(error);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -276,11 +299,13 @@ int main(int argc, char** argv) {
     arity = {{"--region", 1},    {"--origin", 2},    {"--reference-latitude", 1}, {"--points", 1},
              {"--tolerance", 1}, {"--max-line", 1},  {"--min-island", 1},         {"--zones", 1},
              {"--features", 1},  {"--name", 1},      {"--binary", 1}};
+  if (cmd == "gpx") arity = {{"--utc", 1}};
   if (!split_args(argc, argv, arity, a, problem)) return usage(problem);
   if (cmd == "compile") return compile(a);
   if (cmd == "decompile") return decompile(a);
   if (cmd == "check") return check(a);
   if (cmd == "map") return map(a);
   if (cmd == "import") return import(a);
+  if (cmd == "gpx") return gpx(a);
   return usage("unknown command " + cmd);
 }

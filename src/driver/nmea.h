@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/utc.h"
 #include "scenery/georef.h"
 #include "state/sim.h"
 
@@ -24,9 +25,6 @@ struct NmeaAddress {
   int port = nmea_default_port;
 };
 bool parse_nmea_url(const std::string& url, NmeaAddress& address, std::string& problem);
-
-// YYYY-MM-DDTHH:MM:SSZ to seconds since 1970-01-01 UTC (years 1970 .. 9999).
-bool parse_utc(const std::string& text, std::int64_t& seconds);
 
 // The headless runs' start, so that their sentences repeat: 2000-01-01T00:00:00Z.
 constexpr std::int64_t headless_start_utc = 946684800;

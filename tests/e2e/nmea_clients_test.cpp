@@ -457,5 +457,52 @@ TEST(NmeaClients, TcpServesTwoReadersAtOnceAndDropsOneThatNeverReads) {
   close(stalled);
 }
 
+// gpsbabel, which converts between nearly every GPS format, reads the GPX
+// of a voyage back: a point a pass where the trace put it, the nine beacons.
+TEST(VoyageGpx, GpsbabelReadsTheTrackAndTheBeacons) {
+  std::string dir = work_dir("gpx");
+  Result r = run_vesko(dir, {"--headless", "--no-title", "--seed", "3", "--keys", "dm)z))]]]]{wait 40}", "--trace",
+                             "trace.jsonl"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  Voyage v = read_voyage(slurp(dir + "/trace.jsonl"));
+  ASSERT_GT(v.passes.size(), 30u);
+  const std::string scenery = VESKO_SOURCE_SCENERY_DIR;
+  const GeoReference g = ned_reference();
+  // The text form names the beacons; the binary scenery is placed by its sidecar.
+  for (const std::string& source : {scenery + "/NED.txt", scenery + "/NED"}) {
+    SCOPED_TRACE(source);
+    Child tool({VESKO_SCENERY_EXE, "gpx", source, "trace.jsonl", "voyage.gpx", "--utc", "2024-06-01T12:00:00Z"},
+               dir + "/tool.log", dir);
+    ASSERT_EQ(tool.wait(), 0) << slurp(dir + "/tool.log");
+    Child track({"gpsbabel", "-t", "-i", "gpx", "-f", dir + "/voyage.gpx", "-o", "unicsv", "-F", dir + "/track.csv"},
+                dir + "/babel.log");
+    ASSERT_EQ(track.wait(), 0) << slurp(dir + "/babel.log");
+    Child points({"gpsbabel", "-w", "-i", "gpx", "-f", dir + "/voyage.gpx", "-o", "unicsv", "-F", dir + "/wpt.csv"},
+                 dir + "/babel.log");
+    ASSERT_EQ(points.wait(), 0) << slurp(dir + "/babel.log");
+    auto rows = lines_of(slurp(dir + "/track.csv"));
+    ASSERT_EQ(rows.size(), 1 + v.passes.size()) << rows[0];
+    EXPECT_EQ(rows[0], "No,Latitude,Longitude,Date,Time\r");
+    for (std::size_t i = 1; i < rows.size(); ++i) {
+      double lat = 0, lon = 0;
+      char date[16] = {}, time[16] = {};
+      ASSERT_EQ(std::sscanf(rows[i].c_str(), "%*d,%lf,%lf,%15[^,],%15[^\r]", &lat, &lon, date, time), 4) << rows[i];
+      const Pass& p = v.passes[i - 1];
+      LatLon want = to_latlon(g, p.x, p.y);
+      EXPECT_NEAR(lat, want.lat, 0.6e-6) << rows[i];
+      EXPECT_NEAR(lon, want.lon, 0.6e-6) << rows[i];
+      std::string when = std::string(date) + " " + time;  // gpsbabel writes 2024/06/01,12:00:01
+      std::string want_when = utc_text(1717243200 + p.tod).substr(0, 19);
+      want_when[4] = want_when[7] = '/';
+      want_when[10] = ' ';
+      EXPECT_EQ(when, want_when) << rows[i];
+    }
+    auto waypoints = lines_of(slurp(dir + "/wpt.csv"));
+    EXPECT_EQ(waypoints.size(), 1u + 9u);
+    bool named = source.back() == 't';
+    EXPECT_EQ(slurp(dir + "/wpt.csv").find("\"Lange Jaap\"") != std::string::npos, named);
+  }
+}
+
 }  // namespace
 }  // namespace vesko::e2e

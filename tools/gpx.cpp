@@ -1,24 +1,14 @@
 #include "gpx.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 
+#include "map_picture.h"
 #include "platform/utc.h"
+#include "scenery/text_reader.h"
 
 namespace vesko::scenery_tool {
 namespace {
-
-// The number after "key": in one trace line.
-bool number(std::string_view line, std::string_view key, double& v) {
-  std::string pat = "\"" + std::string(key) + "\":";
-  std::size_t k = line.find(pat);
-  if (k == std::string_view::npos) return false;
-  std::size_t s = k + pat.size();
-  while (s < line.size() && line[s] == ' ') ++s;
-  auto [end, ec] = std::from_chars(line.data() + s, line.data() + line.size(), v);
-  return ec == std::errc() && end != line.data() + s && std::isfinite(v);
-}
 
 std::string xml_text(std::string_view s) {
   std::string out;
@@ -55,24 +45,21 @@ std::string beacon_name(const TextScenery& s, int slot) {
 bool voyage_gpx(const TextScenery& s, const GeoReference& g, std::string_view trace, const std::string& file,
                 std::int64_t start_utc, std::string& gpx, std::string& error) {
   std::string points;
-  int n = 0, passes = 0;
-  std::size_t pos = 0;
-  while (pos < trace.size()) {
-    std::size_t nl = trace.find('\n', pos);
-    std::string_view line = trace.substr(pos, nl == std::string_view::npos ? std::string_view::npos : nl - pos);
-    pos = nl == std::string_view::npos ? trace.size() : nl + 1;
-    ++n;
-    if (line.find("\"event\": \"pass\"") == std::string_view::npos) continue;
+  int passes = 0;
+  bool ok = each_line(trace, [&](std::string_view line, int n) {
+    if (line.find("\"event\": \"pass\"") == std::string_view::npos) return true;
     double x, y, tod;
-    if (!number(line, "xloc", x) || !number(line, "yloc", y) || !number(line, "tod", tod) || std::fabs(x) > 1e5 ||
-        std::fabs(y) > 1e5 || tod < 0 || tod > 1e12) {
-      error = file + ":" + std::to_string(n) + ": a pass without numbers for xloc, yloc and tod";
+    if (!trace_number(line, "xloc", x) || !trace_number(line, "yloc", y) || !trace_number(line, "tod", tod) ||
+        std::fabs(x) > 1e5 || std::fabs(y) > 1e5 || tod < 0 || tod > 1e12) {
+      error = at_line(file, n, "a pass without numbers for xloc, yloc and tod");
       return false;
     }
     ++passes;
     points += "      <trkpt " + where(to_latlon(g, x, y)) + "><time>" +
               format_utc(start_utc + static_cast<std::int64_t>(tod)) + "</time></trkpt>\n";
-  }
+    return true;
+  });
+  if (!ok) return false;
   if (passes == 0) {
     error = file + ": no passes in it (a --trace file of vesko?)";
     return false;

@@ -5,7 +5,8 @@
 #include <cmath>
 #include <cstring>
 #include <cstdio>
-#include <vector>
+
+#include "scenery/text_reader.h"
 
 namespace vesko {
 namespace {
@@ -13,27 +14,6 @@ namespace {
 constexpr double pi = 3.14159265358979323846;
 
 double east_km_per_degree(const GeoReference& g) { return std::cos(g.lat_ref * pi / 180) * km_per_degree; }
-
-std::vector<std::string_view> fields_of(std::string_view line) {
-  std::size_t hash = line.find('#');
-  if (hash != std::string_view::npos) line = line.substr(0, hash);
-  std::vector<std::string_view> out;
-  std::size_t i = 0;
-  while (i < line.size()) {
-    while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\r')) ++i;
-    std::size_t start = i;
-    while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r') ++i;
-    if (i > start) out.push_back(line.substr(start, i - start));
-  }
-  return out;
-}
-
-// Only finite degrees: a nan would pass every range test after it.
-bool to_degrees(std::string_view s, double& v) {
-  if (!s.empty() && s[0] == '+') s.remove_prefix(1);
-  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-  return ec == std::errc() && end == s.data() + s.size() && std::isfinite(v);
-}
 
 std::string shortest(double v) {
   char buf[40];
@@ -48,38 +28,36 @@ bool parse_named(std::string_view text, const std::string& file, GeoReference& g
   bool seen_ref = false, seen_origin = false;
   int number = 0;
   auto fail = [&](const std::string& problem) {
-    error = (file.empty() ? "line " : file + ":") + std::to_string(number) + ": " + problem;
+    error = file.empty() ? "line " + std::to_string(number) + ": " + problem : at_line(file, number, problem);
     return false;
   };
-  std::size_t pos = 0;
-  while (pos <= text.size()) {
-    std::size_t nl = text.find('\n', pos);
-    std::string_view line = text.substr(pos, nl == std::string_view::npos ? std::string_view::npos : nl - pos);
-    ++number;
-    auto f = fields_of(line);
-    if (f.empty()) {
-    } else if (f[0] == "reference-latitude") {
+  bool ok = each_line(text, [&](std::string_view line, int n) {
+    number = n;
+    auto f = split_fields(line);
+    if (f.empty()) return true;
+    if (f[0] == "reference-latitude") {
       double v;
-      if (f.size() != 2 || !to_degrees(f[1], v) || v <= -90 || v >= 90)
+      if (f.size() != 2 || !read_number(f[1], v) || v <= -90 || v >= 90)
         return fail("reference-latitude takes one latitude in degrees, -90 .. 90");
       if (seen_ref) return fail("second reference-latitude record");
       seen_ref = true;
       fresh.lat_ref = v;
-    } else if (f[0] == "origin") {
+      return true;
+    }
+    if (f[0] == "origin") {
       double lon, lat;
-      if (f.size() != 3 || !to_degrees(f[1], lon) || !to_degrees(f[2], lat) || lat < -90 || lat > 90 ||
+      if (f.size() != 3 || !read_number(f[1], lon) || !read_number(f[2], lat) || lat < -90 || lat > 90 ||
           lon < -360 || lon > 360)
         return fail("origin takes a longitude and a latitude in degrees");
       if (seen_origin) return fail("second origin record");
       seen_origin = true;
       fresh.lon0 = lon;
       fresh.lat0 = lat;
-    } else {
-      return fail("unknown record '" + std::string(f[0]) + "'");
+      return true;
     }
-    if (nl == std::string_view::npos) break;
-    pos = nl + 1;
-  }
+    return fail("unknown record '" + std::string(f[0]) + "'");
+  });
+  if (!ok) return false;
   if (!seen_ref || !seen_origin)
     return fail(std::string("no ") + (seen_ref ? "origin" : "reference-latitude") + " record");
   fresh.present = true;

@@ -153,6 +153,21 @@ TEST(CoastImport, InputFaultsNameTheirLine) {
   EXPECT_EQ(error, "f:1: dam takes a name, a height and two or more positions (longitude latitude)");
 }
 
+// A feature the import cannot place is reported at its line of the features
+// file, under that file's own name.
+TEST(CoastImport, FeatureFaultsNameTheFeaturesFile) {
+  std::vector<std::vector<LonLat>> pieces;
+  std::string error;
+  ASSERT_TRUE(read_coast(coast, "c.gmt", pieces, error)) << error;
+  std::vector<Feature> features;
+  ASSERT_TRUE(read_features("# works\ndam Far 3  0.9 0.9  0.95 0.95\n", "works/dams.txt", features, error))
+      << error;
+  TextScenery s;
+  ImportReport r;
+  EXPECT_FALSE(import_coast(pieces, options(100), {}, features, s, r, error));
+  EXPECT_EQ(error, "works/dams.txt:2: dam Far: no coast point within 2 km of 0.9000 E 0.9000 N");
+}
+
 }  // namespace
 }  // namespace vesko::scenery_tool
 

@@ -1,9 +1,9 @@
 #include "driver/cli.h"
 
-#include "driver/nmea.h"
-
 #include <cctype>
 #include <charconv>
+
+#include "driver/nmea.h"
 
 namespace vesko {
 

@@ -1,10 +1,10 @@
 #include "driver/nmea.h"
 
-#include "platform/utc.h"
-
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+
+#include "platform/utc.h"
 
 namespace vesko {
 namespace {

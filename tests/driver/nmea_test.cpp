@@ -32,6 +32,17 @@ TEST(NmeaFormat, PositionsArePaddedRoundedAndCarried) {
   for (const Case& c : cases) {
     EXPECT_EQ(nmea_latitude(c.lat), c.want_lat) << c.lat;
     EXPECT_EQ(nmea_longitude(c.lon), c.want_lon) << c.lon;
+    // The whole burst of a boat at that position (the scenery's origin)
+    // passes the strict check, with the position in RMC and GGA alike.
+    Sim sim;
+    sim.boat.xloc = sim.boat.yloc = 0;
+    std::string burst = nmea_burst(nmea_fix(sim, {true, c.lat, c.lon, c.lat}, headless_start_utc));
+    auto lines = nmea_check::split(burst);
+    ASSERT_EQ(lines.size(), 10u);
+    for (const std::string& l : lines) EXPECT_EQ(nmea_check::problem(l), "") << l;
+    const std::string want = std::string(c.want_lat) + "," + c.want_lon;
+    EXPECT_NE(lines[0].find("," + want + ","), std::string::npos) << lines[0];
+    EXPECT_NE(lines[1].find("," + want + ","), std::string::npos) << lines[1];
   }
 }
 

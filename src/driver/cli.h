@@ -30,6 +30,8 @@ struct CommandLine {
   std::string nmea;       // --nmea URL, checked here, opened at start
   bool utc_given = false;
   std::int64_t utc = 0;   // --utc, seconds since 1970
+  std::string record;  // --record: the voyage file to write as the run goes
+  std::string replay;  // --replay: the voyage file to sail
   int scale = 0;  // 0: the largest that fits
   bool fullscreen = false;
 };

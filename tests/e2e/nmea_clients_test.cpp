@@ -199,7 +199,9 @@ std::string udp_to(int port) { return "udp://127.0.0.1:" + std::to_string(port);
 TEST(NmeaClients, GpsdFollowsTheVoyageOnTheChart) {
   std::string dir = work_dir("gpsd");
   int udp = free_port(SOCK_DGRAM), tcp = free_port(SOCK_STREAM);
-  Child gpsd({"gpsd", "-N", "-n", "-D", "2", "-S", std::to_string(tcp), "-F", dir + "/gpsd.sock",
+  // Debian installs it in /usr/sbin, which a user's PATH may leave out.
+  const std::string gpsd_exe = access("/usr/sbin/gpsd", X_OK) == 0 ? "/usr/sbin/gpsd" : "gpsd";
+  Child gpsd({gpsd_exe, "-N", "-n", "-D", "2", "-S", std::to_string(tcp), "-F", dir + "/gpsd.sock",
               "udp://127.0.0.1:" + std::to_string(udp)},
              dir + "/gpsd.log");
   int fd = connect_loopback(tcp, 10);

@@ -1,6 +1,8 @@
 // vesko: the sailing-yacht simulator.
 
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -19,6 +21,7 @@
 #include "platform/png_writer.h"
 #include "scenery/georef.h"
 #include "scenery/scenery.h"
+#include "scenery_text.h"
 #include "setup/titel.h"
 #ifdef VESKO_HAVE_WINDOW
 #include "platform/window_host.h"
@@ -41,6 +44,85 @@ struct TraceFile {
 int fail(const std::string& message, int status) {
   std::fprintf(stderr, "vesko: %s\n", message.c_str());
   return status;
+}
+
+// A scenery in either form: the binary file, or its text form, compiled in
+// memory exactly as vesko-scenery compile would write it and then read as
+// the binary is, so that both pass the same checks.
+// The geographic reference comes from the text form's header, or from the
+// sidecar beside a binary scenery.
+bool load_scenery(const std::string& path, Scenery& world, GeoReference& geo, std::string& error) {
+  std::string bytes;
+  if (!scenery_tool::read_file(path, bytes, error)) return false;
+  if (scenery_tool::looks_like_text(bytes)) {
+    scenery_tool::TextScenery text;
+    std::string text_error;
+    if (scenery_tool::parse_scenery_text(bytes, path, text, text_error)) {
+      geo = text.geo;
+      const std::vector<std::uint8_t> compiled = serialise_scenery(*text.world);
+      std::string problem;
+      if (!parse_scenery(compiled.data(), compiled.size(), world, problem)) {
+        error = path + ": " + problem;
+        return false;
+      }
+      world.path = path;
+      return true;
+    }
+    // A binary file whose first bytes happen to be printable is still read
+    // as one; a text that is neither says what is wrong with the text.
+    if (!laden(path, world, error)) {
+      error = text_error;
+      return false;
+    }
+    return read_georef(path, geo, error);
+  }
+  return laden(path, world, error) && read_georef(path, geo, error);
+}
+
+// Degrees and decimal minutes, with the Dutch letters of the quarters.
+std::string degrees_minutes(double v, char positive, char negative) {
+  const char quarter = v < 0 ? negative : positive;
+  v = std::fabs(v);
+  int degrees = static_cast<int>(v);
+  double minutes = (v - degrees) * 60;
+  if (minutes >= 59.995) {
+    ++degrees;
+    minutes = 0;
+  }
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%d %06.3f' %c", degrees, minutes, quarter);
+  std::string out = buf;
+  for (char& ch : out)
+    if (ch == '.') ch = ',';
+  return out;
+}
+
+// Where the lookup looked, and what it would have found, on one line.
+int scenery_not_found(const std::string& name) {
+  std::string where = "the current directory";
+  if (name.find('/') == std::string::npos)
+    for (const std::string& dir : scenery_dirs()) where += ", " + dir;
+  std::string names;
+  for (const KnownScenery& k : known_sceneries()) names += (names.empty() ? "" : ", ") + k.name;
+  std::string message = "scenery '" + name + "' not found (looked in " + where + "); ";
+  message += names.empty() ? "no sceneries found there, set VESKO_SCENERY_PATH to their directory"
+                           : "known sceneries: " + names + " (vesko --list-sceneries shows their starts)";
+  return fail(message, 1);
+}
+
+int list_sceneries() {
+  const std::vector<KnownScenery> found = known_sceneries();
+  if (found.empty()) {
+    std::printf("no sceneries found; set VESKO_SCENERY_PATH to their directory\n");
+    return 0;
+  }
+  std::size_t width = 0;
+  for (const KnownScenery& k : found) width = std::max(width, k.name.size());
+  for (const KnownScenery& k : found) {
+    std::string start = k.start.empty() ? "" : "start " + k.start;
+    std::printf("%-*s  %-20s  %s\n", static_cast<int>(width), k.name.c_str(), start.c_str(), k.path.c_str());
+  }
+  return 0;
 }
 
 // The key script of --keys, followed by that of --keys-file. A bad --keys
@@ -71,7 +153,7 @@ bool read_key_script(const CommandLine& cl, std::vector<KeyToken>& tokens, std::
 }
 
 // A voyage to replay, read whole and checked before anything starts: it
-// gives the run's scenery, start, seed, title and keys.
+// gives the run's scenery, start, seed, title, grounding and keys.
 bool read_replay(const std::string& path, CommandLine& cl, std::vector<KeyToken>& tokens,
                  std::uint64_t& scenery_hash, std::string& error) {
   Voyage voyage;
@@ -88,6 +170,7 @@ bool read_replay(const std::string& path, CommandLine& cl, std::vector<KeyToken>
   cl.seed = h.seed;
   cl.seed_given = true;
   cl.no_title = !h.title;
+  cl.grounding = h.grounding;
   scenery_hash = h.scenery_hash;
   tokens = std::move(voyage.keys);
   return true;
@@ -107,13 +190,14 @@ int run(CommandLine cl) {
   // The scenery is read before anything opens, so that a bad one ends the
   // run with its message before a window appears.
   auto sim = std::make_unique<Sim>();
-  sim->world.filename = cl.scenery;
-  const std::string scenery_path = find_scenery(cl.scenery);
-  if (!laden(scenery_path, sim->world, error)) return fail(error, 1);
-  // Where the scenery lies on the earth, for the NMEA output; a scenery
-  // without one sails all the same.
+  const std::string path = find_scenery(cl.scenery);
+  if (!scenery_found(path)) return scenery_not_found(cl.scenery);
   GeoReference geo;
-  if (!read_georef(scenery_path, geo, error)) return fail(error, 1);
+  if (!load_scenery(path, sim->world, geo, error)) return fail(error, 1);
+  sim->world.filename = cl.scenery;
+  const std::string& scenery_path = path;
+  // The NMEA output needs to know where the scenery lies on the earth; a
+  // scenery without a reference sails all the same.
   if ((!cl.nmea.empty() || cl.utc_given) && !geo.present)
     return fail(scenery_path + ": no geographic reference (no " + georef_path(scenery_path) + "); " +
                     (cl.nmea.empty() ? "--utc" : "--nmea") + " needs one",
@@ -168,7 +252,12 @@ int run(CommandLine cl) {
     options.frames_dir = cl.frames;
     options.sound_log = cl.sound_log;
     options.replay = !cl.replay.empty();
-    host = std::make_unique<WindowHost>(screen, std::move(options));
+    auto window = std::make_unique<WindowHost>(screen, std::move(options));
+    if (cl.scale > window->scale())
+      std::fprintf(stderr, "vesko: --scale %d does not fit the display; using --scale %d\n", cl.scale,
+                   window->scale());
+    if (!window->has_sound()) std::fprintf(stderr, "vesko: no sound device; the voyage is silent\n");
+    host = std::move(window);
 #else
     return fail("this vesko was built without a window; use --headless", 1);
 #endif
@@ -182,7 +271,7 @@ int run(CommandLine cl) {
     if (!cl.seed_given) cl.seed = static_cast<unsigned>(host->calendar_seconds() & 0xffff);
     cl.seed_given = true;
     recorder->begin({std::string(VESKO_VERSION), cl.scenery, scenery_hash, cl.start_x, cl.start_y, cl.seed,
-                     !cl.no_title});
+                     !cl.no_title, cl.grounding});
     recording = std::make_unique<RecordingHost>(*host, *recorder);
   }
   Host& program_host = recording ? static_cast<Host&>(*recording) : *host;
@@ -193,6 +282,14 @@ int run(CommandLine cl) {
   config.show_title = !cl.no_title;
   config.start_x = cl.start_x;
   config.start_y = cl.start_y;
+  config.grounding = cl.grounding;
+  if (geo.present)
+    config.latlon = [geo](double x_km, double y_km, LatLonText& out) {
+      const LatLon p = to_latlon(geo, x_km, y_km);
+      out.latitude = degrees_minutes(p.lat, 'N', 'Z');
+      out.longitude = degrees_minutes(p.lon, 'O', 'W');
+      return true;
+    };
   if (nmea) {
     const std::int64_t start_utc =
         cl.utc_given ? cl.utc : cl.headless ? headless_start_utc : host->calendar_seconds();
@@ -229,6 +326,8 @@ int main(int argc, char** argv) {
     case CommandLine::version:
       std::printf("vesko %s\n", std::string(VESKO_VERSION).c_str());
       return 0;
+    case CommandLine::list_sceneries:
+      return list_sceneries();
     case CommandLine::error:
       return fail(cl.message, 2);
     case CommandLine::run:

@@ -29,7 +29,7 @@ int run(const CommandLine& cl) {
   // script (and takes --grounding); whatever names a file or a window has
   // no place here.
   if (cl.headless || !cl.keys_file.empty() || !cl.trace.empty() || !cl.screenshot.empty() ||
-      !cl.frames.empty() || !cl.sound_log.empty() || !cl.record.empty() || !cl.replay.empty() ||
+      !cl.frames.empty() || !cl.sound_log.empty() || !cl.record.empty() || !cl.replay.empty() || !cl.nmea.empty() ||
       cl.scale != 0 || cl.fullscreen)
     return fail("the page takes only the scenery, the start, the seed, the title and keys", 2);
   std::vector<KeyToken> tokens;

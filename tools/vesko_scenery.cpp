@@ -10,6 +10,7 @@
 #include "coast_import.h"
 #include "map_picture.h"
 #include "platform/png_writer.h"
+#include "platform/printable.h"
 #include "scenery_check.h"
 #include "scenery_text.h"
 
@@ -27,16 +28,27 @@ constexpr const char* usage_text =
     "  vesko-scenery import COAST OUT.txt --region W/E/S/N --origin LON LAT --reference-latitude LAT\n"
     "                [--points N] [--tolerance M] [--max-line KM] [--min-island M]\n"
     "                [--zones FILE] [--features FILE] [--name NAME] [--binary OUT]\n"
-    "SCENERY is a binary scenery or its text form; X, Y and positions are km.\n";
+    "SCENERY is a binary scenery or its text form; X, Y and positions are km.\n"
+    "check writes its findings (warnings and the summary) to standard output and\n"
+    "an error that stops it to standard error.\n"
+    "Exit status: 0 done, 1 an input that cannot be used or an output that cannot\n"
+    "be written (nothing is left half-written), 2 a bad command line.\n";
 
+// A command line of the wrong shape: the problem and the usage.
 int usage(const std::string& problem) {
-  if (!problem.empty()) std::fprintf(stderr, "vesko-scenery: %s\n", problem.c_str());
+  if (!problem.empty()) std::fprintf(stderr, "vesko-scenery: %s\n", printable(problem).c_str());
   std::fputs(usage_text, stderr);
   return 2;
 }
 
+// A bad option value: its line and where to read more.
+int bad_value(const std::string& problem) {
+  std::fprintf(stderr, "vesko-scenery: %s\nTry 'vesko-scenery --help' for more.\n", printable(problem).c_str());
+  return 2;
+}
+
 int fail(const std::string& error) {
-  std::fprintf(stderr, "%s\n", error.c_str());
+  std::fprintf(stderr, "%s\n", printable(error).c_str());
   return 1;
 }
 
@@ -116,10 +128,7 @@ int check(const Args& a) {
   const std::string& file = a.plain[0];
   TextScenery s;
   std::string error;
-  if (!load_any(file, s, error)) {
-    std::printf("%s\n", error.c_str());
-    return 1;
-  }
+  if (!load_any(file, s, error)) return fail(error);
   auto findings = check_scenery(s);
   int crossings = 0;
   for (const Finding& f : findings) {
@@ -144,13 +153,13 @@ int map(const Args& a) {
     if (name == "--start") {
       if (!to_double(v[0], m.start_x) || !to_double(v[1], m.start_y) || std::fabs(m.start_x) > 1e4 ||
           std::fabs(m.start_y) > 1e4)
-        return usage("--start takes two numbers (km)");
+        return bad_value("--start takes two numbers (km)");
       m.start = true;
     } else if (name == "--track") {
       std::string text;
       if (!read_file(v[0], text, error) || !read_track(text, v[0], m.track, error)) return fail(error);
     } else if (name == "--width") {
-      if (!to_int(v[0], m.width) || m.width < 64 || m.width > 8192) return usage("--width takes 64 .. 8192 pixels");
+      if (!to_int(v[0], m.width) || m.width < 64 || m.width > 8192) return bad_value("--width takes 64 .. 8192 pixels");
     }
   }
   TextScenery s;
@@ -172,28 +181,28 @@ int import(const Args& a) {
       for (int k = 0; k < 4; ++k) {
         std::size_t slash = s.find('/');
         if ((k < 3) != (slash != std::string_view::npos) || !to_double(s.substr(0, slash), r[k]))
-          return usage("--region takes W/E/S/N in degrees, as gmt's -R");
+          return bad_value("--region takes W/E/S/N in degrees, as gmt's -R");
         s = k < 3 ? s.substr(slash + 1) : s;
       }
       o.west = r[0], o.east = r[1], o.south = r[2], o.north = r[3];
       region = true;
     } else if (name == "--origin") {
       if (!to_double(v[0], o.geo.lon0) || !to_double(v[1], o.geo.lat0) || std::fabs(o.geo.lat0) >= 90)
-        return usage("--origin takes a longitude and a latitude");
+        return bad_value("--origin takes a longitude and a latitude");
       origin = true;
     } else if (name == "--reference-latitude") {
       if (!to_double(v[0], o.geo.lat_ref) || std::fabs(o.geo.lat_ref) >= 89)
-        return usage("--reference-latitude takes a latitude below 89 degrees");
+        return bad_value("--reference-latitude takes a latitude below 89 degrees");
       ref = true;
     } else if (name == "--points") {
       if (!to_int(v[0], o.points) || o.points < 2 || o.points > max_points)
-        return usage("--points takes 2 .. " + std::to_string(max_points));
+        return bad_value("--points takes 2 .. " + std::to_string(max_points));
     } else if (name == "--tolerance") {
-      if (!to_double(v[0], o.tolerance_m) || o.tolerance_m < 0) return usage("--tolerance takes metres");
+      if (!to_double(v[0], o.tolerance_m) || o.tolerance_m < 0) return bad_value("--tolerance takes metres");
     } else if (name == "--max-line") {
-      if (!to_double(v[0], o.max_line_km) || o.max_line_km < 0.05) return usage("--max-line takes km, at least 0.05");
+      if (!to_double(v[0], o.max_line_km) || o.max_line_km < 0.05) return bad_value("--max-line takes km, at least 0.05");
     } else if (name == "--min-island") {
-      if (!to_double(v[0], o.min_island_m) || o.min_island_m < 0) return usage("--min-island takes metres");
+      if (!to_double(v[0], o.min_island_m) || o.min_island_m < 0) return bad_value("--min-island takes metres");
     } else if (name == "--zones") {
       zones_file = v[0];
     } else if (name == "--features") {

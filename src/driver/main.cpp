@@ -1,20 +1,20 @@
 // vesko: the sailing-yacht simulator.
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "driver/cli.h"
 #include "driver/driver.h"
+#include "platform/files.h"
 #include "platform/headless_host.h"
 #include "platform/key_script.h"
 #include "platform/png_writer.h"
+#include "platform/printable.h"
 #include "scenery/scenery.h"
 #include "setup/titel.h"
 #ifdef VESKO_HAVE_WINDOW
@@ -25,18 +25,39 @@ namespace {
 
 using namespace vesko;
 
-// Closes the trace file with its end line, whichever way the run ends.
+// The trace file: every line checked, flushed after every pass, and given
+// its end line whichever way the run ends (unless the file itself failed).
 struct TraceFile {
-  std::FILE* file = nullptr;
+  StreamFile file;
   std::unique_ptr<Trace> trace;
-  ~TraceFile() {
-    if (trace) trace->end();
-    if (file) std::fclose(file);
+
+  bool open(const std::string& path, std::string& error) {
+    if (!file.open(path, error)) return false;
+    trace = std::make_unique<Trace>([this](std::string_view line) { file.write(line); },
+                                    [this] {
+                                      if (!file.flush()) throw RunError(file.error(), 1);
+                                    });
+    return true;
+  }
+  // The end line and the close; false with error set when the file could
+  // not be written.
+  bool finish(std::string& error) {
+    if (!trace) return true;
+    if (!file.failed()) {
+      try {
+        trace->end();
+      } catch (const RunError&) {
+      }
+    }
+    trace.reset();
+    if (file.close()) return true;
+    error = file.error();
+    return false;
   }
 };
 
 int fail(const std::string& message, int status) {
-  std::fprintf(stderr, "vesko: %s\n", message.c_str());
+  std::fprintf(stderr, "vesko: %s\n", printable(message).c_str());
   return status;
 }
 
@@ -49,14 +70,9 @@ bool read_key_script(const CommandLine& cl, std::vector<KeyToken>& tokens, std::
   status = from_file ? 1 : 2;
   std::string text = cl.keys;
   if (from_file) {
-    std::ifstream f(cl.keys_file, std::ios::binary);
-    if (!f) {
-      error = cl.keys_file + ": " + std::strerror(errno);
-      return false;
-    }
-    std::stringstream ss;
-    ss << f.rdbuf();
-    for (char ch : ss.str())
+    std::string bytes;
+    if (!read_whole_file(cl.keys_file, bytes, error)) return false;
+    for (char ch : bytes)
       if (ch != '\n' && ch != '\r') text += ch;
   }
   std::string why;
@@ -85,11 +101,7 @@ int run(const CommandLine& cl) {
     if (ec) return fail(cl.frames + ": " + ec.message(), 1);
   }
   TraceFile trace;
-  if (!cl.trace.empty()) {
-    trace.file = std::fopen(cl.trace.c_str(), "w");
-    if (!trace.file) return fail(cl.trace + ": " + std::strerror(errno), 1);
-    trace.trace = std::make_unique<Trace>(trace.file);
-  }
+  if (!cl.trace.empty() && !trace.open(cl.trace, error)) return fail(error, 1);
 
   Screen screen;
   std::unique_ptr<Host> host;
@@ -117,17 +129,33 @@ int run(const CommandLine& cl) {
   config.show_title = !cl.no_title;
   config.start_x = cl.start_x;
   config.start_y = cl.start_y;
+  // Whatever ends the run, everything still able to end in order does so:
+  // the speaker silent, the recordings closed, the trace's end line, the
+  // screenshot. Only then is a failure told, the first one that came.
+  std::optional<RunError> failure;
+  auto keep = [&failure](const RunError& e) {
+    if (!failure) failure = e;
+  };
   try {
     run_simulation(*sim, screen, *host, config, trace.trace.get());
   } catch (const ShutdownRequest&) {
     // The window closed, a signal arrived or the key script is used up: the
     // same orderly end as Escape.
+  } catch (const RunError& e) {
+    keep(e);  // a file that could not be written, the display lost
   }
   screen.on_visual_page = nullptr;
+  try {
+    host->finish();
+  } catch (const RunError& e) {
+    keep(e);
+  }
   host.reset();  // the window closes
+  if (!trace.finish(error)) keep(RunError(error, 1));
   if (!cl.screenshot.empty() &&
       !write_page_png(cl.screenshot, screen.page_pixels(screen.visualpage()), error))
-    return fail(error, 1);
+    keep(RunError(error, 1));
+  if (failure) return fail(failure->what(), failure->status);
   return 0;
 }
 

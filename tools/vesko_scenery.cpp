@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -258,6 +259,9 @@ int import(const Args& a) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A file-size limit is a full disk to us: the write that passes it fails
+  // and is told, and the old file stays.
+  std::signal(SIGXFSZ, SIG_IGN);
   if (argc < 2) return usage("");
   std::string cmd = argv[1];
   if (cmd == "--help" || cmd == "help") {

@@ -1,5 +1,6 @@
 // vesko: the sailing-yacht simulator.
 
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -180,6 +181,9 @@ int main(int argc, char** argv) {
       break;
   }
   install_shutdown_signals();
+  // A file-size limit is a full disk to us: the write that passes it fails
+  // and is told, instead of the signal ending the run with nothing written.
+  std::signal(SIGXFSZ, SIG_IGN);
   try {
     return run(cl);
   } catch (const RunError& e) {

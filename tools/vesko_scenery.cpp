@@ -10,6 +10,7 @@
 
 #include "coast_import.h"
 #include "map_picture.h"
+#include "platform/files.h"
 #include "platform/png_writer.h"
 #include "platform/printable.h"
 #include "scenery_check.h"
@@ -256,12 +257,7 @@ int import(const Args& a) {
   return r.crossings.empty() ? 0 : 1;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  // A file-size limit is a full disk to us: the write that passes it fails
-  // and is told, and the old file stays.
-  std::signal(SIGXFSZ, SIG_IGN);
+int run(int argc, char** argv) {
   if (argc < 2) return usage("");
   std::string cmd = argv[1];
   if (cmd == "--help" || cmd == "help") {
@@ -283,4 +279,17 @@ int main(int argc, char** argv) {
   if (cmd == "map") return map(a);
   if (cmd == "import") return import(a);
   return usage("unknown command " + cmd);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // A file-size limit is a full disk to us: the write that passes it fails
+  // and is told, and the old file stays.
+  std::signal(SIGXFSZ, SIG_IGN);
+  const int status = run(argc, argv);
+  // check's findings are its output: losing them is a failure too.
+  std::string error;
+  if (!standard_output_written(error)) return fail(error);
+  return status;
 }

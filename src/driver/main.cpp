@@ -165,16 +165,21 @@ int run(const CommandLine& cl) {
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   CommandLine cl = parse_command_line(args);
+  // What was printed is the whole answer: losing it is a failure.
+  auto printed = [] {
+    std::string error;
+    return standard_output_written(error) ? 0 : fail(error, 1);
+  };
   switch (cl.outcome) {
     case CommandLine::usage:
       std::printf("%s\n", usage_line);
-      return 0;
+      return printed();
     case CommandLine::help:
       std::printf("%s", help_text().c_str());
-      return 0;
+      return printed();
     case CommandLine::version:
       std::printf("vesko %s\n", std::string(VESKO_VERSION).c_str());
-      return 0;
+      return printed();
     case CommandLine::error:
       return fail(cl.message, 2);
     case CommandLine::run:

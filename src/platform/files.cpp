@@ -120,7 +120,8 @@ bool write_whole_file(const std::string& path, std::string_view bytes, std::stri
     error = failure(path, errno);
     return false;
   }
-  const mode_t mode = exists ? (st.st_mode & 07777) : new_file_mode();
+  static const mode_t new_mode = new_file_mode();  // the program never changes its umask
+  const mode_t mode = exists ? (st.st_mode & 07777) : new_mode;
   bool ok = ::fchmod(fd, mode) == 0 && write_all(fd, bytes);
   int err = ok ? 0 : errno;
   if (::close(fd) != 0 && ok) {
@@ -136,6 +137,13 @@ bool write_whole_file(const std::string& path, std::string_view bytes, std::stri
     error = failure(path, err);
   }
   return ok;
+}
+
+bool standard_output_written(std::string& error) {
+  errno = 0;
+  if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return true;
+  error = errno != 0 ? failure("standard output", errno) : "standard output: cannot be written";
+  return false;
 }
 
 StreamFile::~StreamFile() {

@@ -32,6 +32,10 @@ bool read_whole_file(const std::string& path, std::string& bytes, std::string& e
 // false and sets error to "PATH: reason".
 bool write_whole_file(const std::string& path, std::string_view bytes, std::string& error);
 
+// Flushes standard output; false with error set ("standard output: reason")
+// when anything written to it was lost (a full disk, a closed pipe).
+bool standard_output_written(std::string& error);
+
 class StreamFile {
  public:
   StreamFile() = default;

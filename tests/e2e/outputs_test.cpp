@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -58,6 +59,19 @@ TEST(FullDisk, AStreamThatCannotBeWrittenEndsTheRunWithOneLine) {
     Result r = run_vesko(dir, with(headless, {"--keys", "s{wait 50}{esc}", option, "/dev/full"}));
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "vesko: /dev/full: No space left on device\n");
+  }
+}
+
+TEST(FullDisk, LostStandardOutputIsAFailure) {
+  const std::string dir = work_dir("stdoutfull");
+  const std::string ned = std::string(VESKO_SCENERY_DIR) + "/NED";
+  for (const std::string& command : {std::string(VESKO_EXE) + " --help", std::string(VESKO_EXE) + " --version",
+                                     std::string(VESKO_SCENERY_EXE) + " check " + ned}) {
+    SCOPED_TRACE(command);
+    const int ws = std::system((command + " >/dev/full 2>" + dir + "/err").c_str());
+    ASSERT_TRUE(WIFEXITED(ws));
+    EXPECT_EQ(WEXITSTATUS(ws), 1);
+    EXPECT_NE(slurp(dir + "/err").find("standard output: No space left on device\n"), std::string::npos);
   }
 }
 

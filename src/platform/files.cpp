@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -56,10 +55,11 @@ bool read_whole_file(const std::string& path, std::string& bytes, std::string& e
     return false;
   }
   struct stat st{};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    error = !S_ISREG(st.st_mode) && st.st_mode != 0
-                ? path + (S_ISDIR(st.st_mode) ? ": is a directory, not a file" : ": not a regular file")
-                : failure(path, errno);
+  const bool known = ::fstat(fd, &st) == 0;
+  if (!known || !S_ISREG(st.st_mode)) {
+    error = !known                 ? failure(path, errno)
+            : S_ISDIR(st.st_mode) ? path + ": is a directory, not a file"
+                                  : path + ": not a regular file";
     ::close(fd);
     return false;
   }

@@ -14,8 +14,7 @@ namespace vesko {
 
 // Thrown by a host call when the program must end now: the window was
 // closed or destroyed, Ctrl-C, SIGTERM or SIGHUP arrived, or the key script
-// is used up. main()
-// catches it and runs the one orderly shutdown.
+// is used up. main() catches it and runs the one orderly shutdown.
 struct ShutdownRequest : std::runtime_error {
   ShutdownRequest() : std::runtime_error("shutdown requested") {}
 };

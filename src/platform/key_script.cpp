@@ -22,8 +22,9 @@ constexpr Named named_keys[] = {
     {"f10", 0},
 };
 
-// The script's text as the error shows it: control bytes as \xNN, so that
-// the reason stays one line whatever the script holds.
+// The script's text as the error shows it: control and non-ASCII bytes as
+// \xNN, so that the reason stays one printable line whatever the script
+// holds.
 std::string shown(std::string_view text) { return printable(text, std::string::npos); }
 
 }  // namespace

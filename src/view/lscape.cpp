@@ -8,7 +8,7 @@
 
 #include <cmath>
 
-#include "state/windows.h"
+#include "platform/screen.h"
 #include "view/view.h"
 
 namespace vesko {

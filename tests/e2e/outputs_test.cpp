@@ -107,12 +107,16 @@ TEST(FullDisk, WholeDocumentsAreReplacedWholeOrLeftAsTheyWere) {
     std::vector<std::string> args;
     const char* out;
     long limit;
+    std::vector<std::string> written;  // the directory after a good run
   } cases[] = {
-      {"decompile", true, {"decompile", ned, "out.txt"}, "out.txt", 65536},
-      {"compile", true, {"compile", ned_text, "out"}, "out", 10000},
-      {"map", true, {"map", ned, "out.png"}, "out.png", 2000},
-      {"screenshot", false, with(headless, {"--keys", "{wait 2}{esc}", "--screenshot", "out.png"}), "out.png", 2000},
-      {"shot in the key script", false, with(headless, {"--keys", "{shot out.png}{esc}"}), "out.png", 2000},
+      {"decompile", true, {"decompile", ned, "out.txt"}, "out.txt", 65536, {"out.txt", "stderr", "stdout"}},
+      // With its geographic reference beside it.
+      {"compile", true, {"compile", ned_text, "out"}, "out", 10000, {"out", "out.geo", "stderr", "stdout"}},
+      {"map", true, {"map", ned, "out.png"}, "out.png", 2000, {"out.png", "stderr", "stdout"}},
+      {"screenshot", false, with(headless, {"--keys", "{wait 2}{esc}", "--screenshot", "out.png"}), "out.png", 2000,
+       {"out.png", "stderr", "stdout"}},
+      {"shot in the key script", false, with(headless, {"--keys", "{shot out.png}{esc}"}), "out.png", 2000,
+       {"out.png", "stderr", "stdout"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -133,7 +137,7 @@ TEST(FullDisk, WholeDocumentsAreReplacedWholeOrLeftAsTheyWere) {
     EXPECT_NE(slurp(dir + "/" + c.out), old);
     EXPECT_EQ(fs::status(dir + "/" + c.out).permissions(),
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-    EXPECT_EQ(names_in(dir), (std::vector<std::string>{c.out, "stderr", "stdout"}));
+    EXPECT_EQ(names_in(dir), c.written);
   }
 }
 

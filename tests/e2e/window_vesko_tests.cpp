@@ -218,9 +218,13 @@ TEST(VeskoInAWindow, WindowDestroyedOrDisplayLostEndsInOrder) {
 
     ASSERT_TRUE(vesko.wait(15s)) << "vesko did not end";
     EXPECT_EQ(vesko.status(), c.status) << vesko.stderr_text();
+    // vesko's own lines (a sanitizer build adds its statistics after them).
     char said[128];
     std::snprintf(said, sizeof said, c.said, x.display().c_str());
-    EXPECT_EQ(vesko.stderr_text(), said);
+    std::string own;
+    for (const std::string& l : lines_of(vesko.stderr_text()))
+      if (l.rfind("vesko:", 0) == 0 || l.rfind("X Error", 0) == 0 || l.rfind("XIO", 0) == 0) own += l + "\n";
+    EXPECT_EQ(own, said) << vesko.stderr_text();
     const auto trace = lines_of(slurp(dir + "/trace.jsonl"));
     ASSERT_FALSE(trace.empty());
     EXPECT_EQ(field(trace.back(), "event"), "\"end\"");

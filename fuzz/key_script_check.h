@@ -74,6 +74,20 @@ inline std::string script_text(const std::vector<KeyToken>& tokens) {
   return s;
 }
 
+// The script as a voyage recording writes it: each key by key_script_text.
+inline std::string recorded_keys(const std::vector<KeyToken>& tokens) {
+  std::string s;
+  for (const KeyToken& t : tokens) {
+    if (t.kind == KeyToken::key)
+      s += key_script_text(t.code);
+    else if (t.kind == KeyToken::wait)
+      s += "{wait " + std::to_string(t.count) + "}";
+    else
+      s += "{shot " + t.file + "}";
+  }
+  return s;
+}
+
 inline bool same_tokens(const std::vector<KeyToken>& a, const std::vector<KeyToken>& b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i)
@@ -117,6 +131,8 @@ inline std::string check_key_script(const std::uint8_t* data, std::size_t size) 
   std::vector<KeyToken> again;
   if (!parse_key_script(script_text(tokens), again, error) || !same_tokens(tokens, again))
     return "the script written out again does not read back the same";
+  if (!parse_key_script(recorded_keys(tokens), again, error) || !same_tokens(tokens, again))
+    return "the script written out as a recording writes it does not read back the same";
 
   KeyScript script(tokens);
   ScriptModel model(tokens);

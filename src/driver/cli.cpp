@@ -41,6 +41,7 @@ long read_coordinate(const std::string& text) {
 CommandLine parse_command_line(const std::vector<std::string>& args) {
   CommandLine cl;
   std::vector<std::string> positional;
+  bool keys_given = false;  // also an empty --keys clashes with --replay
   auto fail = [&cl](const std::string& m) {
     cl.outcome = CommandLine::error;
     cl.message = m;
@@ -98,6 +99,7 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
       cl.scale = static_cast<int>(n);
     } else if (name == "--keys") {
       if (!take(cl.keys)) return fail("option --keys needs a value");
+      keys_given = true;
     } else if (name == "--keys-file") {
       if (!take(cl.keys_file) || cl.keys_file.empty()) return fail("option --keys-file needs a file name");
     } else if (name == "--trace") {
@@ -108,9 +110,26 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
       if (!take(cl.frames) || cl.frames.empty()) return fail("option --frames needs a directory");
     } else if (name == "--sound-log") {
       if (!take(cl.sound_log) || cl.sound_log.empty()) return fail("option --sound-log needs a file name");
+    } else if (name == "--record") {
+      if (!take(cl.record) || cl.record.empty()) return fail("option --record needs a file name");
+    } else if (name == "--replay") {
+      if (!take(cl.replay) || cl.replay.empty()) return fail("option --replay needs a file name");
     } else {
       return fail("unknown option " + name);
     }
+  }
+  if (!cl.replay.empty()) {
+    // A voyage sails from its own scenery, start, seed and title; nothing
+    // may change them, and its keys are all the keys there are.
+    const char* clash = cl.seed_given ? "--seed"
+                        : cl.no_title ? "--no-title"
+                        : keys_given ? "--keys"
+                        : !cl.keys_file.empty() ? "--keys-file"
+                        : positional.size() == 3 ? "a scenery and start"
+                                              : nullptr;
+    if (clash)
+      return fail(std::string("option --replay: the voyage file gives the scenery, start, seed, title and keys; ") +
+                  clash + " cannot be added");
   }
   if (positional.size() == 3) {
     cl.scenery = positional[0];
@@ -140,6 +159,9 @@ Options:
   --screenshot FILE   write the visible page as PNG at the end
   --frames DIR        write every page shown as DIR/frame-NNNNNN.png
   --sound-log FILE    write every change of the engine tone
+  --record FILE       write the voyage (start, seed, every key) to FILE as it goes
+  --replay FILE       sail a recorded voyage again: headless at once, in the window
+                      at the real pace (Escape ends it; at its end the keyboard takes over)
   --scale N           window size N x (640 x 480)
   --fullscreen        start in full screen (F11 or Alt+Enter toggles)
 

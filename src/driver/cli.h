@@ -26,6 +26,8 @@ struct CommandLine {
   std::string screenshot;
   std::string frames;
   std::string sound_log;
+  std::string record;  // --record: the voyage file to write as the run goes
+  std::string replay;  // --replay: the voyage file to sail
   int scale = 0;  // 0: the largest that fits
   bool fullscreen = false;
 };

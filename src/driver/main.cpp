@@ -11,6 +11,7 @@
 
 #include "driver/cli.h"
 #include "driver/driver.h"
+#include "driver/voyage.h"
 #include "platform/files.h"
 #include "platform/headless_host.h"
 #include "platform/key_script.h"
@@ -84,17 +85,60 @@ bool read_key_script(const CommandLine& cl, std::vector<KeyToken>& tokens, std::
   return true;
 }
 
-int run(const CommandLine& cl) {
+// A voyage to replay, read whole and checked before anything starts: it
+// gives the run's scenery, start, seed, title and keys.
+bool read_replay(const std::string& path, CommandLine& cl, std::vector<KeyToken>& tokens,
+                 std::uint64_t& scenery_hash, std::string& error) {
+  Voyage voyage;
+  if (!read_voyage(path, voyage, error)) return false;
+  const VoyageHeader& h = voyage.header;
+  if (h.version != VESKO_VERSION) {
+    error = path + ": recorded by vesko " + h.version + "; this vesko " + std::string(VESKO_VERSION) +
+            " may sail it differently";
+    return false;
+  }
+  cl.scenery = h.scenery;
+  cl.start_x = h.start_x;
+  cl.start_y = h.start_y;
+  cl.seed = h.seed;
+  cl.seed_given = true;
+  cl.no_title = !h.title;
+  scenery_hash = h.scenery_hash;
+  tokens = std::move(voyage.keys);
+  return true;
+}
+
+int run(CommandLine cl) {
   std::vector<KeyToken> tokens;
   std::string error;
   int status = 0;
-  if (!read_key_script(cl, tokens, error, status)) return fail(error, status);
+  std::uint64_t replay_hash = 0;
+  if (!cl.replay.empty()) {
+    if (!read_replay(cl.replay, cl, tokens, replay_hash, error)) return fail(error, 1);
+  } else if (!read_key_script(cl, tokens, error, status)) {
+    return fail(error, status);
+  }
 
   // The scenery is read before anything opens, so that a bad one ends the
   // run with its message before a window appears.
   auto sim = std::make_unique<Sim>();
   sim->world.filename = cl.scenery;
-  if (!laden(find_scenery(cl.scenery), sim->world, error)) return fail(error, 1);
+  const std::string scenery_path = find_scenery(cl.scenery);
+  if (!laden(scenery_path, sim->world, error)) return fail(error, 1);
+  std::uint64_t scenery_hash = 0;
+  if (!cl.replay.empty() || !cl.record.empty()) {
+    if (!hash_file(scenery_path, scenery_hash, error)) return fail(error, 1);
+    if (!cl.replay.empty() && scenery_hash != replay_hash)
+      return fail(cl.replay + ": sailed in another scenery " + cl.scenery + " (its bytes differ from " +
+                      scenery_path + ")",
+                  1);
+  }
+  // The name is a line of the voyage's header: one with a line break in it
+  // would make a file no replay can read.
+  if (!cl.record.empty() && cl.scenery.find_first_of("\r\n") != std::string::npos)
+    return fail(cl.record + ": a voyage cannot name a scenery whose name holds a line break", 1);
+  std::unique_ptr<VoyageRecorder> recorder;
+  if (!cl.record.empty()) recorder = std::make_unique<VoyageRecorder>(cl.record);
 
   if (!cl.frames.empty()) {
     std::error_code ec;
@@ -117,12 +161,25 @@ int run(const CommandLine& cl) {
     options.script = KeyScript(std::move(tokens));
     options.frames_dir = cl.frames;
     options.sound_log = cl.sound_log;
+    options.replay = !cl.replay.empty();
     host = std::make_unique<WindowHost>(screen, std::move(options));
 #else
     return fail("this vesko was built without a window; use --headless", 1);
 #endif
   }
   screen.on_visual_page = [&host](int page) { host->show_page(page); };
+
+  // A recorded voyage needs its seed, also the one that comes from the
+  // clock; the generator takes it the same way either way.
+  std::unique_ptr<RecordingHost> recording;
+  if (recorder) {
+    if (!cl.seed_given) cl.seed = static_cast<unsigned>(host->calendar_seconds() & 0xffff);
+    cl.seed_given = true;
+    recorder->begin({std::string(VESKO_VERSION), cl.scenery, scenery_hash, cl.start_x, cl.start_y, cl.seed,
+                     !cl.no_title});
+    recording = std::make_unique<RecordingHost>(*host, *recorder);
+  }
+  Host& program_host = recording ? static_cast<Host&>(*recording) : *host;
 
   RunConfig config;
   config.seed = cl.seed;
@@ -138,7 +195,7 @@ int run(const CommandLine& cl) {
     if (!failure) failure = e;
   };
   try {
-    run_simulation(*sim, screen, *host, config, trace.trace.get());
+    run_simulation(*sim, screen, program_host, config, trace.trace.get());
   } catch (const ShutdownRequest&) {
     // The window closed, a signal arrived or the key script is used up: the
     // same orderly end as Escape.
@@ -146,12 +203,20 @@ int run(const CommandLine& cl) {
     keep(e);  // a file that could not be written, the display lost
   }
   screen.on_visual_page = nullptr;
+  recording.reset();
   try {
     host->finish();
   } catch (const RunError& e) {
     keep(e);
   }
   host.reset();  // the window closes
+  if (recorder) {
+    try {
+      recorder->close();
+    } catch (const RunError& e) {
+      keep(e);
+    }
+  }
   if (!trace.finish(error)) keep(RunError(error, 1));
   if (!cl.screenshot.empty() &&
       !write_page_png(cl.screenshot, screen.page_pixels(screen.visualpage()), error))

@@ -20,6 +20,13 @@ struct KeyToken {
 // reason in error.
 bool parse_key_script(std::string_view text, std::vector<KeyToken>& out, std::string& error);
 
+// The script text of one key stroke of character code 0 .. 255, which
+// parses back to that code: a key name where there is one (0 is the first
+// key without a character code), the character itself where it is printable
+// ASCII, {code N} for the rest (control codes and Latin-1), so that the text
+// is plain ASCII and survives any editor.
+std::string key_script_text(int code);
+
 // Consumes a parsed script with the keyboard semantics of the program: a key
 // test passes over one unit of a wait; a read skips waits. Shots are handed
 // to on_shot as soon as the cursor reaches them.

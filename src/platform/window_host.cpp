@@ -141,7 +141,11 @@ struct WindowHost::Impl {
   // The recorders open first, so that a log that cannot be written ends the
   // run before a window appears.
   Impl(const Screen& s, WindowOptions& o)
-      : screen(s), script(std::move(o.script)), frames(std::move(o.frames_dir)), sound_log(o.sound_log) {}
+      : screen(s),
+        script(std::move(o.script)),
+        replay(o.replay),
+        frames(std::move(o.frames_dir)),
+        sound_log(o.sound_log) {}
   ~Impl() { close(); }
 
   void open(const WindowOptions& o);
@@ -165,6 +169,17 @@ struct WindowHost::Impl {
   void pump();
   void wait_events(int timeout_ms);
   void check_quit();
+  // While a voyage replays, the keys are its own: what is typed meanwhile is
+  // dropped, but Escape ends the run.
+  void check_replay_keys() {
+    if (!replay || script.used_up()) return;
+    const bool escape = std::find(keys.begin(), keys.end(), 27) != keys.end();
+    keys.clear();
+    if (escape) {
+      quit = true;
+      throw ShutdownRequest();
+    }
+  }
   void write_shot(const std::string& file) const {
     std::string error;
     if (!write_page_png(file, screen.page_pixels(screen.visualpage()), error)) throw RunError(error, 1);
@@ -179,6 +194,7 @@ struct WindowHost::Impl {
 
   const Screen& screen;
   KeyScript script;
+  bool replay = false;
   const Clock::time_point started = Clock::now();
 
   bool sdl_video = false;
@@ -546,6 +562,7 @@ bool WindowHost::key_waiting() {
   m.pump();
   m.refresh(false);
   m.check_quit();
+  m.check_replay_keys();
   if (!m.script.used_up()) {
     m.script.run_shots([&m](const std::string& f) { m.write_shot(f); });
     if (!m.script.used_up()) return m.script.test();
@@ -558,6 +575,7 @@ int WindowHost::read_key() {
   m.pump();
   m.refresh(false);
   m.check_quit();
+  m.check_replay_keys();
   if (!m.script.used_up()) {
     const int code = m.script.read([&m](const std::string& f) { m.write_shot(f); });
     if (code >= 0) return code;

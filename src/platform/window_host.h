@@ -22,6 +22,9 @@ struct WindowOptions {
   bool fullscreen = false;
   // Typed first; when it is used up the keyboard takes over.
   KeyScript script;
+  // The script is a recorded voyage: while it plays the keyboard is not
+  // listened to, but Escape ends the run.
+  bool replay = false;
   // Every page that becomes visible, as frame-NNNNNN.png.
   std::string frames_dir;
   // Every change of the speaker, as "<ms> <hz>" or "<ms> off", the ms real

@@ -45,6 +45,15 @@ TEST(CommandLine, BadOptionsExitWithStatusTwoAndOneLine) {
       {{"--scale", "0"}, "--scale"},
       {{"--headless=yes"}, "--headless"},
       {{"--headless", "--keys", "{nope}"}, "--keys"},
+      {{"--record"}, "--record"},
+      {{"--replay="}, "--replay"},
+      // A voyage brings its own scenery, start, seed, title and keys.
+      {{"--replay", "v.txt", "--seed", "1"}, "--seed"},
+      {{"--replay", "v.txt", "--no-title"}, "--no-title"},
+      {{"--replay", "v.txt", "--keys", "s"}, "--keys"},
+      {{"--replay", "v.txt", "--keys="}, "--keys"},
+      {{"--replay", "v.txt", "--keys-file", "k.txt"}, "--keys-file"},
+      {{"--replay", "v.txt", "NED", "1", "2"}, "--replay"},
   };
   for (const Case& c : cases) {
     Result r = run_vesko(dir, c.args);

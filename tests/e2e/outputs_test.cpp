@@ -101,22 +101,25 @@ TEST(FullDisk, ADiskThatFillsUpLeavesWholeLinesAndTheOtherFilesEnded) {
 TEST(FullDisk, WholeDocumentsAreReplacedWholeOrLeftAsTheyWere) {
   const std::string ned = std::string(VESKO_SCENERY_DIR) + "/NED";
   const std::string ned_text = std::string(VESKO_SCENERY_DIR) + "/NED.txt";
+  enum Program { vesko, scenery_tool, polar };
   struct Case {
     const char* what;
-    bool tool;
+    Program program;
     std::vector<std::string> args;
     const char* out;
     long limit;
     std::vector<std::string> written;  // the directory after a good run
   } cases[] = {
-      {"decompile", true, {"decompile", ned, "out.txt"}, "out.txt", 65536, {"out.txt", "stderr", "stdout"}},
+      {"decompile", scenery_tool, {"decompile", ned, "out.txt"}, "out.txt", 65536, {"out.txt", "stderr", "stdout"}},
       // With its geographic reference beside it.
-      {"compile", true, {"compile", ned_text, "out"}, "out", 10000, {"out", "out.geo", "stderr", "stdout"}},
-      {"map", true, {"map", ned, "out.png"}, "out.png", 2000, {"out.png", "stderr", "stdout"}},
-      {"screenshot", false, with(headless, {"--keys", "{wait 2}{esc}", "--screenshot", "out.png"}), "out.png", 2000,
+      {"compile", scenery_tool, {"compile", ned_text, "out"}, "out", 10000, {"out", "out.geo", "stderr", "stdout"}},
+      {"map", scenery_tool, {"map", ned, "out.png"}, "out.png", 2000, {"out.png", "stderr", "stdout"}},
+      {"screenshot", vesko, with(headless, {"--keys", "{wait 2}{esc}", "--screenshot", "out.png"}), "out.png", 2000,
        {"out.png", "stderr", "stdout"}},
-      {"shot in the key script", false, with(headless, {"--keys", "{shot out.png}{esc}"}), "out.png", 2000,
+      {"shot in the key script", vesko, with(headless, {"--keys", "{shot out.png}{esc}"}), "out.png", 2000,
        {"out.png", "stderr", "stdout"}},
+      {"polar", polar, {"--wind", "6", "out.pol"}, "out.pol", 100,
+       {"out.pol", "stderr", "stdout"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -124,7 +127,8 @@ TEST(FullDisk, WholeDocumentsAreReplacedWholeOrLeftAsTheyWere) {
     const std::string old = "the old file\n";
     std::ofstream(dir + "/" + c.out) << old;
     chmod((dir + "/" + c.out).c_str(), 0640);
-    Result r = c.tool ? run_tool(dir, c.args, c.limit) : run_vesko(dir, c.args, c.limit);
+    const char* exe = c.program == vesko ? VESKO_EXE : c.program == polar ? VESKO_POLAR_EXE : VESKO_SCENERY_EXE;
+    Result r = run_program(exe, dir, c.args, c.limit);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(lines_of(r.err).size(), 1u) << r.err;
     EXPECT_NE(r.err.find(std::string(c.out) + ": File too large"), std::string::npos) << r.err;
@@ -132,7 +136,7 @@ TEST(FullDisk, WholeDocumentsAreReplacedWholeOrLeftAsTheyWere) {
     EXPECT_EQ(names_in(dir), (std::vector<std::string>{c.out, "stderr", "stdout"}));
 
     // Without the limit the file is replaced whole, keeping its permissions.
-    r = c.tool ? run_tool(dir, c.args) : run_vesko(dir, c.args);
+    r = run_program(exe, dir, c.args);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_NE(slurp(dir + "/" + c.out), old);
     EXPECT_EQ(fs::status(dir + "/" + c.out).permissions(),
@@ -178,6 +182,8 @@ TEST(Inputs, WhatIsNotARegularFileIsRefusedWithOneLine) {
       {false, with(headless, {"--keys-file", "fifo"}), "vesko: fifo: not a regular file\n"},
       {false, with(headless, {"folder", "1", "2"}), "vesko: folder: is a directory, not a file\n"},
       {false, with(headless, {"fifo", "1", "2"}), "vesko: fifo: not a regular file\n"},
+      {false, with(headless, {"--replay", "folder"}), "vesko: folder: is a directory, not a file\n"},
+      {false, with(headless, {"--replay", "fifo"}), "vesko: fifo: not a regular file\n"},
       {true, {"check", "folder"}, "folder: is a directory, not a file\n"},
       {true, {"compile", "folder", "out"}, "folder: is a directory, not a file\n"},
       {true, {"decompile", "fifo", "out.txt"}, "fifo: not a regular file\n"},

@@ -182,15 +182,15 @@ TEST(Inputs, WhatIsNotARegularFileIsRefusedWithOneLine) {
       {false, with(headless, {"--keys-file", "fifo"}), "vesko: fifo: not a regular file\n"},
       {false, with(headless, {"folder", "1", "2"}), "vesko: folder: is a directory, not a file\n"},
       {false, with(headless, {"fifo", "1", "2"}), "vesko: fifo: not a regular file\n"},
-      {false, with(headless, {"--replay", "folder"}), "vesko: folder: is a directory, not a file\n"},
-      {false, with(headless, {"--replay", "fifo"}), "vesko: fifo: not a regular file\n"},
+      {false, {"--headless", "--replay", "folder"}, "vesko: folder: is a directory, not a file\n"},
+      {false, {"--headless", "--replay", "fifo"}, "vesko: fifo: not a regular file\n"},
       {true, {"check", "folder"}, "folder: is a directory, not a file\n"},
       {true, {"compile", "folder", "out"}, "folder: is a directory, not a file\n"},
       {true, {"decompile", "fifo", "out.txt"}, "fifo: not a regular file\n"},
       {true, {"map", ned, "out.png", "--track", "fifo"}, "fifo: not a regular file\n"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.args[c.tool ? 1 : 4]);
+    SCOPED_TRACE(c.args.back() + " " + c.args[c.args.size() - 2]);
     Result r = c.tool ? run_tool(dir, c.args) : run_vesko(dir, c.args);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, c.said);

@@ -30,7 +30,8 @@ inline std::string check_voyage(const std::uint8_t* data, std::size_t size) {
   if (h.seed > 65535) return "a seed of " + std::to_string(h.seed);
   if (!std::isfinite(h.start_x) || !std::isfinite(h.start_y)) return "a start that is not finite";
   for (const KeyToken& t : v.keys) {
-    if (t.kind == KeyToken::key && (t.code < 0 || t.code > 255)) return "a key with code " + std::to_string(t.code);
+    if (t.kind == KeyToken::key && (t.code < 0 || t.code > 255) && t.code != key_f1)
+      return "a key with code " + std::to_string(t.code);
     if (t.kind == KeyToken::wait && t.count < 1) return "a wait of " + std::to_string(t.count);
   }
 
@@ -40,7 +41,8 @@ inline std::string check_voyage(const std::uint8_t* data, std::size_t size) {
   if (!parse_voyage(again_text, again, error)) return "written out again it is refused: " + error;
   const VoyageHeader& g = again.header;
   if (g.version != h.version || g.scenery != h.scenery || g.scenery_hash != h.scenery_hash ||
-      g.start_x != h.start_x || g.start_y != h.start_y || g.seed != h.seed || g.title != h.title)
+      g.start_x != h.start_x || g.start_y != h.start_y || g.seed != h.seed || g.title != h.title ||
+      g.grounding != h.grounding)
     return "written out again the header reads back otherwise";
   if (!same_tokens(again.keys, v.keys)) return "written out again the keys read back otherwise";
   return {};

@@ -19,6 +19,9 @@ struct MapOptions {
   bool start = false;
   double start_x = 0, start_y = 0;                 // km
   std::vector<std::pair<double, double>> track;    // km
+  // Frame the picture on the track (with a margin) instead of the whole
+  // scenery; what lies outside is cut off at the picture's edge.
+  bool fit_track = false;
 };
 
 struct Picture {

@@ -19,6 +19,7 @@
 #include "scenery/text_reader.h"
 #include "scenery_check.h"
 #include "scenery_text.h"
+#include "setup/titel.h"  // the version, shared with vesko
 
 namespace {
 
@@ -30,7 +31,7 @@ constexpr const char* usage_text =
     "  vesko-scenery compile TEXT OUT\n"
     "  vesko-scenery decompile SCENERY OUT.txt\n"
     "  vesko-scenery check SCENERY\n"
-    "  vesko-scenery map SCENERY OUT.png [--start X Y] [--track TRACE] [--width PIXELS]\n"
+    "  vesko-scenery map SCENERY OUT.png [--start X Y] [--track TRACE [--fit-track]] [--width PIXELS]\n"
     "  vesko-scenery import COAST OUT.txt --region W/E/S/N --origin LON LAT --reference-latitude LAT\n"
     "                [--points N] [--tolerance M] [--max-line KM] [--min-island M]\n"
     "                [--zones FILE] [--features FILE] [--name NAME] [--binary OUT]\n"
@@ -39,7 +40,9 @@ constexpr const char* usage_text =
     "  vesko-scenery where SCENERY LAT LON\n"
     "  vesko-scenery latlon SCENERY X Y\n"
     "  vesko-scenery --help\n"
-    "SCENERY is a binary scenery or its text form; X, Y and positions are km.\n"
+    "  vesko-scenery --version\n"
+    "SCENERY is a binary scenery or its text form, found by name as vesko finds it;\n"
+    "X, Y and positions are km.\n"
     "check writes its findings (warnings and the summary) to standard output and\n"
     "an error that stops it to standard error.\n"
     "Exit status: 0 done, 1 an input that cannot be used or an output that cannot\n"
@@ -59,7 +62,7 @@ int bad_value(const std::string& problem) {
 }
 
 int fail(const std::string& error) {
-  std::fprintf(stderr, "%s\n", printable(error).c_str());
+  std::fprintf(stderr, "vesko-scenery: %s\n", printable(error).c_str());
   return 1;
 }
 
@@ -137,7 +140,7 @@ int compile(const Args& a) {
 int decompile(const Args& a) {
   if (a.plain.size() != 2 || !a.options.empty()) return usage("decompile takes SCENERY OUT.txt");
   std::string bytes, error;
-  if (!read_file(a.plain[0], bytes, error)) return fail(error);
+  if (!read_file(find_scenery(a.plain[0]), bytes, error)) return fail(error);
   TextScenery s;
   std::string problem;
   if (!parse_scenery(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), *s.world, problem))
@@ -155,7 +158,7 @@ int check(const Args& a) {
   const std::string& file = a.plain[0];
   TextScenery s;
   std::string error;
-  if (!load_any(file, s, error)) return fail(error);
+  if (!load_any(find_scenery(file), s, error)) return fail(error);
   auto findings = check_scenery(s);
   int crossings = 0;
   for (const Finding& f : findings) {
@@ -185,12 +188,15 @@ int map(const Args& a) {
     } else if (name == "--track") {
       std::string text;
       if (!read_file(v[0], text, error) || !read_track(text, v[0], m.track, error)) return fail(error);
+    } else if (name == "--fit-track") {
+      m.fit_track = true;
     } else if (name == "--width") {
       if (!read_whole(v[0], m.width) || m.width < 64 || m.width > 8192) return bad_value("--width takes 64 .. 8192 pixels");
     }
   }
+  if (m.fit_track && m.track.empty()) return usage("--fit-track needs --track TRACE");
   TextScenery s;
-  if (!load_any(a.plain[0], s, error)) return fail(error);
+  if (!load_any(find_scenery(a.plain[0]), s, error)) return fail(error);
   Picture p = draw_scenery_map(*s.world, m);
   if (!write_png(a.plain[1], p.pixels.data(), p.width, p.height, error)) return fail(error);
   return 0;
@@ -300,7 +306,7 @@ int make(const Args& a) {
   if (o.name.empty()) return usage("make takes a NAME for the scenery");
   MakeResult r;
   std::string error;
-  if (!make_scenery(o, r, error)) return fail("vesko-scenery: " + error);
+  if (!make_scenery(o, r, error)) return fail(error);
   for (const std::string& f : r.files) std::printf("wrote %s\n", f.c_str());
   std::printf("%s: %d points, %d lines, %d beacons: no errors, %zu warnings, 0 crossings\n", o.out.c_str(), r.npunt,
               r.nlyn, r.beacons, r.warnings.size());
@@ -317,12 +323,12 @@ int make(const Args& a) {
 bool reference_of(const std::string& name, GeoReference& g, std::string& error) {
   std::string path = find_scenery(name);
   if (!std::filesystem::exists(path)) {
-    error = "vesko-scenery: " + name + ": no such scenery";
+    error = name + ": no such scenery";
     return false;
   }
   if (!read_georef(path, g, error)) return false;
   if (!g.present) {
-    error = "vesko-scenery: " + path + ": the scenery has no geographic reference (" + georef_path(path) + ")";
+    error = path + ": the scenery has no geographic reference (" + georef_path(path) + ")";
     return false;
   }
   return true;
@@ -358,6 +364,10 @@ int latlon(const Args& a) {
 int run(int argc, char** argv) {
   if (argc < 2) return usage("");
   std::string cmd = argv[1];
+  if (cmd == "--version") {
+    std::printf("vesko-scenery %s\n", std::string(VESKO_VERSION).c_str());
+    return 0;
+  }
   if (cmd == "--help" || cmd == "help") {
     std::fputs(usage_text, stdout);
     return 0;
@@ -365,7 +375,7 @@ int run(int argc, char** argv) {
   Args a;
   std::string problem;
   std::vector<std::pair<std::string, int>> arity;
-  if (cmd == "map") arity = {{"--start", 2}, {"--track", 1}, {"--width", 1}};
+  if (cmd == "map") arity = {{"--start", 2}, {"--track", 1}, {"--fit-track", 0}, {"--width", 1}};
   if (cmd == "import")
     arity = {{"--region", 1},    {"--origin", 2},    {"--reference-latitude", 1}, {"--points", 1},
              {"--tolerance", 1}, {"--max-line", 1},  {"--min-island", 1},         {"--zones", 1},

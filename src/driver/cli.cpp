@@ -80,6 +80,12 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
     } else if (name == "--version") {
       cl.outcome = CommandLine::version;
       return cl;
+    } else if (name == "--list-sceneries") {
+      if (has_value) return fail("option --list-sceneries takes no value");
+      cl.outcome = CommandLine::list_sceneries;
+      return cl;
+    } else if (name == "--grounding") {
+      if (!flag(cl.grounding)) return fail("option --grounding takes no value");
     } else if (name == "--no-title") {
       if (!flag(cl.no_title)) return fail("option --no-title takes no value");
     } else if (name == "--headless") {
@@ -119,16 +125,17 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
     }
   }
   if (!cl.replay.empty()) {
-    // A voyage sails from its own scenery, start, seed and title; nothing
-    // may change them, and its keys are all the keys there are.
+    // A voyage sails from its own scenery, start, seed, title and grounding;
+    // nothing may change them, and its keys are all the keys there are.
     const char* clash = cl.seed_given ? "--seed"
                         : cl.no_title ? "--no-title"
                         : keys_given ? "--keys"
                         : !cl.keys_file.empty() ? "--keys-file"
+                        : cl.grounding ? "--grounding"
                         : positional.size() == 3 ? "a scenery and start"
                                               : nullptr;
     if (clash)
-      return fail(std::string("option --replay: the voyage file gives the scenery, start, seed, title and keys; ") +
+      return fail(std::string("option --replay: the voyage file gives the scenery, start, seed, title, grounding and keys; ") +
                   clash + " cannot be added");
   }
   if (positional.size() == 3) {
@@ -162,25 +169,33 @@ Options:
   --record FILE       write the voyage (start, seed, every key) to FILE as it goes
   --replay FILE       sail a recorded voyage again: headless at once, in the window
                       at the real pace (Escape ends it; at its end the keyboard takes over)
-  --scale N           window size N x (640 x 480)
+  --scale N           window size N x (640 x 480), at most what the display holds
   --fullscreen        start in full screen (F11 or Alt+Enter toggles)
+  --grounding         the boat runs aground on land instead of sailing through it
+  --list-sceneries    list the sceneries found, with their starts
+
+A scenery name is tried as typed, then in capitals (vesko ned sails NED); a text
+form (NAME.txt) sails as its scenery.
 
 Keys while sailing:
   , .  < >   rudder 5 degrees / 1 degree to port, starboard     /  rudder amidships
   z          choose jib or mainsail for the trim keys
-  [ ]  { }   sheet out / in by 10 / 2 degrees      =  sheet fully out (89)
-  ( )        set less / more of the sail (steps of 0.2)
-  s          engine start (600) or stop     d a  slow ahead / astern     m  full / slow
+  ] [        let the sheet out / take it in by 10 degrees (0 .. 89)
+  } {        the same by 2 degrees          =  sheet fully out (89)
+  ) (        set more / less of the sail (steps of 0.2)
+  s          engine on (600) or off     d a  slow ahead / astern     m  full power / slow
   x          engine sound off / on
-  8 9 6 3 2 1 4 7   look ahead, 45 starboard, starboard, ..., 45 port (numeric keypad layout)
-  + - *      time step up / down / back to 1 s
-  v u        visibility up / down     V  automatic visibility on / off
-  g          bearing scale     r then 1..9  radio bearing on a beacon (r 0 cancels)
+  8 9 6 3 2 1 4 7   look ahead, 45 starboard, starboard, starboard quarter, astern,
+                    port quarter, port, 45 port (numeric keypad layout)
+  + - *      time step up / down / back to 1 s per pass
+  v u        visibility up / down     V  automatic (drifting) visibility on / off
+  g          bearing scale on / off   r then 1..9  radio bearing on that beacon (r 0 cancels)
   space      map (+ - zoom, 1..9 pan, 5 overview, 0 back to the boat, . move the boat, space back)
   l          rescan the scenery now     L  automatic rescan after 1 km on / off
   c          sea state (current, swell, heel) on / off     K  heading wander on / off
-  w          reset the stopwatch     p  pause until the next key
-  Esc        end
+  w          reset the stopwatch     p  pause until the next key (a cursor key steps one pass)
+  F1         help and instruments in the view until the next key; the voyage waits
+  Esc        end after this pass
 )";
 }
 

@@ -11,7 +11,7 @@ namespace vesko {
 constexpr double default_start_x = 158.7, default_start_y = 214.51;
 
 struct CommandLine {
-  enum Outcome { run, usage, help, version, error } outcome = run;
+  enum Outcome { run, usage, help, version, list_sceneries, error } outcome = run;
   std::string message;  // error: the one line naming the bad option
 
   std::string scenery = "NED";
@@ -30,6 +30,7 @@ struct CommandLine {
   std::string replay;  // --replay: the voyage file to sail
   int scale = 0;  // 0: the largest that fits
   bool fullscreen = false;
+  bool grounding = false;
 };
 
 CommandLine parse_command_line(const std::vector<std::string>& args);

@@ -1,5 +1,8 @@
 // vesko: the sailing-yacht simulator.
 
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -17,7 +20,9 @@
 #include "platform/key_script.h"
 #include "platform/png_writer.h"
 #include "platform/printable.h"
+#include "scenery/georef.h"
 #include "scenery/scenery.h"
+#include "scenery_text.h"
 #include "setup/titel.h"
 #ifdef VESKO_HAVE_WINDOW
 #include "platform/window_host.h"
@@ -63,6 +68,85 @@ int fail(const std::string& message, int status) {
   return status;
 }
 
+// A scenery in either form: the binary file, or its text form, compiled in
+// memory exactly as vesko-scenery compile would write it and then read as
+// the binary is, so that both pass the same checks.
+// The geographic reference comes from the text form's header, or from the
+// sidecar beside a binary scenery.
+bool load_scenery(const std::string& path, Scenery& world, GeoReference& geo, std::string& error) {
+  std::string bytes;
+  if (!scenery_tool::read_file(path, bytes, error)) return false;
+  if (scenery_tool::looks_like_text(bytes)) {
+    scenery_tool::TextScenery text;
+    std::string text_error;
+    if (scenery_tool::parse_scenery_text(bytes, path, text, text_error)) {
+      geo = text.geo;
+      const std::vector<std::uint8_t> compiled = serialise_scenery(*text.world);
+      std::string problem;
+      if (!parse_scenery(compiled.data(), compiled.size(), world, problem)) {
+        error = path + ": " + problem;
+        return false;
+      }
+      world.path = path;
+      return true;
+    }
+    // A binary file whose first bytes happen to be printable is still read
+    // as one; a text that is neither says what is wrong with the text.
+    if (!laden(path, world, error)) {
+      error = text_error;
+      return false;
+    }
+    return read_georef(path, geo, error);
+  }
+  return laden(path, world, error) && read_georef(path, geo, error);
+}
+
+// Degrees and decimal minutes, with the Dutch letters of the quarters.
+std::string degrees_minutes(double v, char positive, char negative) {
+  const char quarter = v < 0 ? negative : positive;
+  v = std::fabs(v);
+  int degrees = static_cast<int>(v);
+  double minutes = (v - degrees) * 60;
+  if (minutes >= 59.995) {
+    ++degrees;
+    minutes = 0;
+  }
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%d %06.3f' %c", degrees, minutes, quarter);
+  std::string out = buf;
+  for (char& ch : out)
+    if (ch == '.') ch = ',';
+  return out;
+}
+
+// Where the lookup looked, and what it would have found, on one line.
+int scenery_not_found(const std::string& name) {
+  std::string where = "the current directory";
+  if (name.find('/') == std::string::npos)
+    for (const std::string& dir : scenery_dirs()) where += ", " + dir;
+  std::string names;
+  for (const KnownScenery& k : known_sceneries()) names += (names.empty() ? "" : ", ") + k.name;
+  std::string message = "scenery '" + name + "' not found (looked in " + where + "); ";
+  message += names.empty() ? "no sceneries found there, set VESKO_SCENERY_PATH to their directory"
+                           : "known sceneries: " + names + " (vesko --list-sceneries shows their starts)";
+  return fail(message, 1);
+}
+
+int list_sceneries() {
+  const std::vector<KnownScenery> found = known_sceneries();
+  if (found.empty()) {
+    std::printf("no sceneries found; set VESKO_SCENERY_PATH to their directory\n");
+    return 0;
+  }
+  std::size_t width = 0;
+  for (const KnownScenery& k : found) width = std::max(width, k.name.size());
+  for (const KnownScenery& k : found) {
+    std::string start = k.start.empty() ? "" : "start " + k.start;
+    std::printf("%-*s  %-20s  %s\n", static_cast<int>(width), k.name.c_str(), start.c_str(), k.path.c_str());
+  }
+  return 0;
+}
+
 // The key script of --keys, followed by that of --keys-file. A bad --keys
 // is a bad option value (status 2); a keys file that cannot be read or
 // parsed is an input that cannot be used (status 1).
@@ -86,7 +170,7 @@ bool read_key_script(const CommandLine& cl, std::vector<KeyToken>& tokens, std::
 }
 
 // A voyage to replay, read whole and checked before anything starts: it
-// gives the run's scenery, start, seed, title and keys.
+// gives the run's scenery, start, seed, title, grounding and keys.
 bool read_replay(const std::string& path, CommandLine& cl, std::vector<KeyToken>& tokens,
                  std::uint64_t& scenery_hash, std::string& error) {
   Voyage voyage;
@@ -103,6 +187,7 @@ bool read_replay(const std::string& path, CommandLine& cl, std::vector<KeyToken>
   cl.seed = h.seed;
   cl.seed_given = true;
   cl.no_title = !h.title;
+  cl.grounding = h.grounding;
   scenery_hash = h.scenery_hash;
   tokens = std::move(voyage.keys);
   return true;
@@ -122,9 +207,12 @@ int run(CommandLine cl) {
   // The scenery is read before anything opens, so that a bad one ends the
   // run with its message before a window appears.
   auto sim = std::make_unique<Sim>();
+  const std::string path = find_scenery(cl.scenery);
+  if (!scenery_found(path)) return scenery_not_found(cl.scenery);
+  GeoReference geo;
+  if (!load_scenery(path, sim->world, geo, error)) return fail(error, 1);
   sim->world.filename = cl.scenery;
-  const std::string scenery_path = find_scenery(cl.scenery);
-  if (!laden(scenery_path, sim->world, error)) return fail(error, 1);
+  const std::string& scenery_path = path;
   std::uint64_t scenery_hash = 0;
   if (!cl.replay.empty() || !cl.record.empty()) {
     if (!hash_file(scenery_path, scenery_hash, error)) return fail(error, 1);
@@ -162,7 +250,12 @@ int run(CommandLine cl) {
     options.frames_dir = cl.frames;
     options.sound_log = cl.sound_log;
     options.replay = !cl.replay.empty();
-    host = std::make_unique<WindowHost>(screen, std::move(options));
+    auto window = std::make_unique<WindowHost>(screen, std::move(options));
+    if (cl.scale > window->scale())
+      std::fprintf(stderr, "vesko: --scale %d does not fit the display; using --scale %d\n", cl.scale,
+                   window->scale());
+    if (!window->has_sound()) std::fprintf(stderr, "vesko: no sound device; the voyage is silent\n");
+    host = std::move(window);
 #else
     return fail("this vesko was built without a window; use --headless", 1);
 #endif
@@ -176,7 +269,7 @@ int run(CommandLine cl) {
     if (!cl.seed_given) cl.seed = static_cast<unsigned>(host->calendar_seconds() & 0xffff);
     cl.seed_given = true;
     recorder->begin({std::string(VESKO_VERSION), cl.scenery, scenery_hash, cl.start_x, cl.start_y, cl.seed,
-                     !cl.no_title});
+                     !cl.no_title, cl.grounding});
     recording = std::make_unique<RecordingHost>(*host, *recorder);
   }
   Host& program_host = recording ? static_cast<Host&>(*recording) : *host;
@@ -187,6 +280,14 @@ int run(CommandLine cl) {
   config.show_title = !cl.no_title;
   config.start_x = cl.start_x;
   config.start_y = cl.start_y;
+  config.grounding = cl.grounding;
+  if (geo.present)
+    config.latlon = [geo](double x_km, double y_km, LatLonText& out) {
+      const LatLon p = to_latlon(geo, x_km, y_km);
+      out.latitude = degrees_minutes(p.lat, 'N', 'Z');
+      out.longitude = degrees_minutes(p.lon, 'O', 'W');
+      return true;
+    };
   // Whatever ends the run, everything still able to end in order does so:
   // the speaker silent, the recordings closed, the trace's end line, the
   // screenshot. Only then is a failure told, the first one that came.
@@ -245,6 +346,10 @@ int main(int argc, char** argv) {
     case CommandLine::version:
       std::printf("vesko %s\n", std::string(VESKO_VERSION).c_str());
       return printed();
+    case CommandLine::list_sceneries: {
+      const int status = list_sceneries();
+      return status != 0 ? status : printed();
+    }
     case CommandLine::error:
       return fail(cl.message, 2);
     case CommandLine::run:

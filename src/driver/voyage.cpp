@@ -60,14 +60,16 @@ bool read_header_value(std::string_view key, std::string_view value, VoyageHeade
            read_double(value.substr(blank + 1), h.start_y);
   }
   if (key == "seed") return read_int(value, h.seed) && h.seed <= 65535;
-  if (key == "title") {
-    h.title = value == "yes";
+  if (key == "title" || key == "grounding") {
+    (key == "title" ? h.title : h.grounding) = value == "yes";
     return value == "yes" || value == "no";
   }
   return false;
 }
 
 constexpr std::string_view header_keys[] = {"version", "scenery", "scenery-hash", "start", "seed", "title"};
+// Header lines a voyage may leave out.
+constexpr std::string_view optional_keys[] = {"grounding"};
 
 }  // namespace
 
@@ -91,7 +93,7 @@ std::string voyage_header_text(const VoyageHeader& h) {
   return std::string(magic) + std::to_string(voyage_format) + "\n" + "version " + h.version + "\n" + "scenery " +
          h.scenery + "\n" + "scenery-hash " + hex16(h.scenery_hash) + "\n" + "start " + shortest(h.start_x) + " " +
          shortest(h.start_y) + "\n" + "seed " + std::to_string(h.seed) + "\n" + "title " + (h.title ? "yes" : "no") +
-         "\n" + "keys\n";
+         "\n" + (h.grounding ? "grounding yes\n" : "") + "keys\n";
 }
 
 bool parse_voyage(std::string_view text, Voyage& out, std::string& error) {
@@ -140,6 +142,7 @@ bool parse_voyage(std::string_view text, Voyage& out, std::string& error) {
     const std::string_view value = blank == std::string_view::npos ? std::string_view{} : line.substr(blank + 1);
     bool known = false;
     for (std::string_view k : header_keys) known = known || k == key;
+    for (std::string_view k : optional_keys) known = known || k == key;
     if (!known) {
       error = at_line(i) + "unknown header line '" + printable(line) + "'";
       return false;

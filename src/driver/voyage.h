@@ -40,6 +40,9 @@ struct VoyageHeader {
   double start_x = 0, start_y = 0;
   unsigned seed = 0;
   bool title = true;
+  // --grounding: a line of its own only when on, so that a voyage without
+  // it reads and writes as before.
+  bool grounding = false;
 };
 
 struct Voyage {

@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "platform/keyboard.h"
 #include "platform/printable.h"
 
 namespace vesko {
@@ -13,11 +14,12 @@ struct Named {
 };
 
 // Keys with a character code of their own, and keys that have none (they
-// read as 0, as the PC's keyboard service gives them).
+// read as 0, as the PC's keyboard service gives them); F1 comes with its
+// scan code, as the help key.
 constexpr Named named_keys[] = {
     {"esc", 27},  {"enter", 13}, {"bs", 8},   {"del", 127}, {"tab", 9},  {"space", 32},
     {"up", 0},    {"down", 0},   {"left", 0}, {"right", 0}, {"home", 0},
-    {"end", 0},   {"f1", 0},     {"f2", 0},   {"f3", 0},    {"f4", 0},
+    {"end", 0},   {"f1", key_f1}, {"f2", 0}, {"f3", 0},    {"f4", 0},
     {"f5", 0},    {"f6", 0},     {"f7", 0},   {"f8", 0},    {"f9", 0},
     {"f10", 0},
 };
@@ -25,11 +27,12 @@ constexpr Named named_keys[] = {
 // The script's text as the error shows it: control and non-ASCII bytes as
 // \xNN, so that the reason stays one printable line whatever the script
 // holds.
-std::string shown(std::string_view text) { return printable(text, std::string::npos); }
+std::string shown(std::string_view text) { return printable(text, std::string::npos, std::string::npos); }
 
 }  // namespace
 
 std::string key_script_text(int code) {
+  if (code == key_f1) return "{f1}";
   code &= 0xff;
   for (const Named& n : named_keys)
     if (n.code == code) return "{" + std::string(n.name) + "}";

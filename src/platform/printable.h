@@ -7,10 +7,11 @@
 
 namespace vesko {
 
-// text with every control byte, DEL and non-ASCII byte shown as \xNN; when
-// that is longer than limit characters, its middle is cut out and "..."
-// stands in its place, so that both the start (what the line is about) and
-// the end (why) stay in view.
-std::string printable(std::string_view text, std::size_t limit = 240);
+// text with every control byte, DEL and non-ASCII byte shown as \xNN. A
+// word (a run without blanks: an argument, a path) longer than word_limit
+// characters loses its middle to "...", and so does the whole line beyond
+// line_limit, so that both the start (what it is about) and the end (why)
+// stay in view.
+std::string printable(std::string_view text, std::size_t word_limit = 100, std::size_t line_limit = 1000);
 
 }  // namespace vesko

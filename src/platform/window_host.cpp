@@ -3,12 +3,15 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -17,6 +20,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/keyboard.h"
 #include "platform/png_writer.h"
 #include "platform/recorders.h"
 
@@ -135,6 +139,31 @@ int on_x_io_error(Display*) {
 // later call on the broken display returns at once.
 void on_x_io_exit(Display*, void*) { x_watch.connection_broken.store(true); }
 
+// Standard error sent to /dev/null for its lifetime (or until restore).
+class QuietStderr {
+ public:
+  QuietStderr() {
+    std::fflush(stderr);
+    saved_ = dup(STDERR_FILENO);
+    const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (saved_ >= 0 && null >= 0) dup2(null, STDERR_FILENO);
+    if (null >= 0) close(null);
+  }
+  ~QuietStderr() { restore(); }
+  QuietStderr(const QuietStderr&) = delete;
+  QuietStderr& operator=(const QuietStderr&) = delete;
+  void restore() {
+    if (saved_ < 0) return;
+    std::fflush(stderr);
+    dup2(saved_, STDERR_FILENO);
+    close(saved_);
+    saved_ = -1;
+  }
+
+ private:
+  int saved_ = -1;
+};
+
 }  // namespace
 
 struct WindowHost::Impl {
@@ -203,6 +232,10 @@ struct WindowHost::Impl {
   SDL_Renderer* renderer = nullptr;
   SDL_Texture* texture = nullptr;
   bool fullscreen = false;
+  int scale = 1;
+  // Where the window was before it went full screen: without a window
+  // manager nobody else puts it back.
+  SDL_Rect windowed{0, 0, 0, 0};
 
   SDL_AudioDeviceID audio = 0;
   Speaker speaker;
@@ -264,17 +297,20 @@ void WindowHost::Impl::open(const WindowOptions& o) {
   if ((driver == "offscreen" || driver == "dummy") && !(asked && driver == asked))
     throw RunError("cannot open a window (no display found); use --headless to run without one", 1);
 
-  int scale = o.scale;
-  if (scale <= 0) {
-    SDL_Rect usable;
-    scale = 1;
-    if (SDL_GetDisplayUsableBounds(0, &usable) == 0)
-      scale = std::max(1, std::min(usable.w / shown_width, usable.h / shown_height));
-  }
+  // A window larger than the display would open with its lower part (or,
+  // without a window manager, its far side) off the screen: the scale is
+  // the one asked for only as long as it fits.
+  SDL_Rect usable{0, 0, 0, 0};
+  const bool known = SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0;
+  const int fits = known ? std::max(1, std::min(usable.w / shown_width, usable.h / shown_height)) : 1;
+  scale = o.scale <= 0 ? fits : (known ? std::min(o.scale, fits) : o.scale);
+  const int w = shown_width * scale, h = shown_height * scale;
+  // Centred in the usable part of the display, and never off its top left.
+  const int x = known ? usable.x + std::max(0, (usable.w - w) / 2) : static_cast<int>(SDL_WINDOWPOS_CENTERED);
+  const int y = known ? usable.y + std::max(0, (usable.h - h) / 2) : static_cast<int>(SDL_WINDOWPOS_CENTERED);
   fullscreen = o.fullscreen;
   Uint32 flags = SDL_WINDOW_RESIZABLE | (fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-  window = SDL_CreateWindow("Vesko", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                            shown_width * scale, shown_height * scale, flags);
+  window = SDL_CreateWindow("Vesko", x, y, w, h, flags);
   if (window) renderer = SDL_CreateRenderer(window, -1, 0);
   if (renderer)
     texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
@@ -290,7 +326,10 @@ void WindowHost::Impl::open(const WindowOptions& o) {
   SDL_StartTextInput();
   watch_x();
 
-  // No sound card is no fault: the run is silent.
+  // No sound card is no fault: the run is silent. The sound libraries
+  // behind SDL write their own complaints about a missing card to the
+  // terminal; the caller says it in one line instead.
+  QuietStderr quiet;
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
     SDL_AudioSpec want{}, have{};
     want.freq = audio_rate_wanted;
@@ -307,6 +346,7 @@ void WindowHost::Impl::open(const WindowOptions& o) {
       SDL_PauseAudioDevice(audio, 0);
     }
   }
+  quiet.restore();
 
   refresh(true);
 }
@@ -421,7 +461,15 @@ void WindowHost::Impl::refresh(bool force) {
 
 void WindowHost::Impl::toggle_fullscreen() {
   fullscreen = !fullscreen;
+  if (fullscreen) {
+    SDL_GetWindowPosition(window, &windowed.x, &windowed.y);
+    SDL_GetWindowSize(window, &windowed.w, &windowed.h);
+  }
   SDL_SetWindowFullscreen(window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  if (!fullscreen && windowed.w > 0) {
+    SDL_SetWindowSize(window, windowed.w, windowed.h);
+    SDL_SetWindowPosition(window, windowed.x, windowed.y);
+  }
   dirty = true;
 }
 
@@ -446,6 +494,7 @@ void WindowHost::Impl::key_down(const SDL_KeyboardEvent& k) {
     case SDLK_BACKSPACE: push(8); return;
     case SDLK_DELETE: push(127); return;
     case SDLK_TAB: push(9); return;
+    case SDLK_F1: push(key_f1); return;
     case SDLK_LSHIFT: case SDLK_RSHIFT: case SDLK_LCTRL: case SDLK_RCTRL:
     case SDLK_LALT: case SDLK_RALT: case SDLK_LGUI: case SDLK_RGUI: case SDLK_MODE:
     case SDLK_CAPSLOCK: case SDLK_NUMLOCKCLEAR: case SDLK_SCROLLLOCK:
@@ -556,6 +605,8 @@ WindowHost::WindowHost(const Screen& screen, WindowOptions options)
 WindowHost::~WindowHost() = default;
 
 bool WindowHost::has_sound() const { return impl_->audio != 0; }
+
+int WindowHost::scale() const { return impl_->scale; }
 
 bool WindowHost::key_waiting() {
   Impl& m = *impl_;

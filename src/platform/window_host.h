@@ -17,7 +17,7 @@ namespace vesko {
 
 struct WindowOptions {
   // The window is 640 x 480 times this; 0 takes the largest whole multiple
-  // that fits the desktop.
+  // that fits the desktop, and so does a larger one that would not fit.
   int scale = 0;
   bool fullscreen = false;
   // Typed first; when it is used up the keyboard takes over.
@@ -57,6 +57,9 @@ class WindowHost : public Host {
 
   // True when a sound card plays the speaker; false when the run is silent.
   bool has_sound() const;
+  // The scale the window opened with: the one asked for, or less when that
+  // does not fit the display.
+  int scale() const;
 
  protected:
   void speaker(int hz) override;

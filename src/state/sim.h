@@ -129,6 +129,9 @@ struct Driver {
   double et = 0.1;            // smallest visibility and finest step, km
   double wres = 0;            // undisturbed wind direction of this pass
   double fuel = 0;            // reserve: nothing changes it
+  bool grounding = false;     // --grounding: the boat runs aground on land
+  bool aground = false;       // stopped by land, and not yet away from it
+  int aground_line = -1;      // the scenery line it ran onto
 };
 
 // The two words the timer tick reads while the main loop writes them.

@@ -180,20 +180,22 @@ TEST(Inputs, WhatIsNotARegularFileIsRefusedWithOneLine) {
   } cases[] = {
       {false, with(headless, {"--keys-file", "folder"}), "vesko: folder: is a directory, not a file\n"},
       {false, with(headless, {"--keys-file", "fifo"}), "vesko: fifo: not a regular file\n"},
-      {false, with(headless, {"folder", "1", "2"}), "vesko: folder: is a directory, not a file\n"},
-      {false, with(headless, {"fifo", "1", "2"}), "vesko: fifo: not a regular file\n"},
+      // The lookup passes over what is not a file.
+      {false, with(headless, {"folder", "1", "2"}), "vesko: scenery 'folder' not found ("},
+      {false, with(headless, {"fifo", "1", "2"}), "vesko: scenery 'fifo' not found ("},
       {false, {"--headless", "--replay", "folder"}, "vesko: folder: is a directory, not a file\n"},
       {false, {"--headless", "--replay", "fifo"}, "vesko: fifo: not a regular file\n"},
-      {true, {"check", "folder"}, "folder: is a directory, not a file\n"},
-      {true, {"compile", "folder", "out"}, "folder: is a directory, not a file\n"},
-      {true, {"decompile", "fifo", "out.txt"}, "fifo: not a regular file\n"},
-      {true, {"map", ned, "out.png", "--track", "fifo"}, "fifo: not a regular file\n"},
+      {true, {"check", "folder"}, "vesko-scenery: folder: is a directory, not a file\n"},
+      {true, {"compile", "folder", "out"}, "vesko-scenery: folder: is a directory, not a file\n"},
+      {true, {"decompile", "fifo", "out.txt"}, "vesko-scenery: fifo: not a regular file\n"},
+      {true, {"map", ned, "out.png", "--track", "fifo"}, "vesko-scenery: fifo: not a regular file\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.back() + " " + c.args[c.args.size() - 2]);
     Result r = c.tool ? run_tool(dir, c.args) : run_vesko(dir, c.args);
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, c.said);
+    EXPECT_EQ(lines_of(r.err).size(), 1u) << r.err;
+    EXPECT_EQ(r.err.rfind(c.said, 0), 0u) << r.err;
     EXPECT_EQ(r.out, "");
   }
   EXPECT_EQ(names_in(dir), (std::vector<std::string>{"fifo", "folder", "stderr", "stdout"}));
@@ -256,7 +258,8 @@ TEST(ErrorLines, SceneryToolErrorsGoToStandardErrorWithoutTheWholeUsage) {
   Result check = run_tool(dir, {"check", "missing"});
   EXPECT_EQ(check.status, 1);
   EXPECT_EQ(check.out, "");
-  EXPECT_EQ(check.err, "missing: No such file or directory\n");
+  EXPECT_EQ(check.err.rfind("vesko-scenery: ", 0), 0u) << check.err;
+  EXPECT_EQ(lines_of(check.err).size(), 1u) << check.err;
   // Its findings are the output proper.
   Result good = run_tool(dir, {"check", ned});
   EXPECT_EQ(good.status, 0);

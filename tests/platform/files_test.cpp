@@ -183,7 +183,7 @@ TEST(StreamFile, FullDeviceAndGoodFile) {
   EXPECT_EQ(error, "/nonexistent/log: No such file or directory");
 }
 
-TEST(Printable, EscapesAndCutsButKeepsBothEnds) {
+TEST(Printable, EscapesAndCutsLongWordsButKeepsBothEnds) {
   const struct {
     std::string text;
     std::size_t limit;
@@ -201,7 +201,14 @@ TEST(Printable, EscapesAndCutsButKeepsBothEnds) {
     EXPECT_EQ(printable(c.text, c.limit), c.shown) << c.text;
     EXPECT_LE(printable(c.text, c.limit).size(), c.limit);
   }
-  EXPECT_EQ(printable(std::string(100000, 'x')).size(), 240u);
+  // Each long word is cut on its own, the blanks between words stay; a
+  // line of many short words is cut as a whole.
+  EXPECT_EQ(printable("option '" + std::string(50, 'a') + "' and " + std::string(50, 'b'), 20),
+            "option 'aaaaaaaaaaa...aaaa' and bbbbbbbbbbbb...bbbbb");
+  EXPECT_EQ(printable(std::string(100000, 'x')).size(), 100u);
+  std::string words;
+  for (int i = 0; i < 10000; ++i) words += "ab ";
+  EXPECT_EQ(printable(words).size(), 1000u);
 }
 
 }  // namespace

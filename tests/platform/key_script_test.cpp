@@ -1,4 +1,5 @@
 #include "platform/key_script.h"
+#include "platform/keyboard.h"
 
 #include <gtest/gtest.h>
 
@@ -37,7 +38,7 @@ TEST(KeyScriptParse, Table) {
       {"{{esc}", "k123 k101 k115 k99 k125"},
       {"{esc}{enter}{bs}{del}{tab}", "k27 k13 k8 k127 k9"},
       {"{up}{down}{left}{right}{home}{end}", "k0 k0 k0 k0 k0 k0"},
-      {"{f1}{f2}{f9}{f10}", "k0 k0 k0 k0"},
+      {"{f1}{f2}{f9}{f10}", "k15104 k0 k0 k0"},  // F1 with its scan code, the help key
       {"{wait 3}", "w3"},
       {"x{wait 100000}y", "k120 w100000 k121"},
       {"{wait 0}a", "k97"},
@@ -75,7 +76,9 @@ TEST(KeyScriptParse, Errors) {
 // Every code a key read can give is written so that it reads back as that
 // code, in printable ASCII that ends in no blank an editor could strip.
 TEST(KeyScriptText, EveryCodeReadsBackAsItselfInPrintableAscii) {
-  for (int code = 0; code < 256; ++code) {
+  std::vector<int> codes = {key_f1};  // the help key, with its scan code
+  for (int code = 0; code < 256; ++code) codes.push_back(code);
+  for (int code : codes) {
     const std::string text = key_script_text(code);
     for (char c : text) EXPECT_TRUE(c >= 32 && c < 127) << code << ": " << text;
     EXPECT_NE(text.back(), ' ') << code;

@@ -171,23 +171,24 @@ Picture draw_scenery_map(const Scenery& w, const MapOptions& o) {
   return p;
 }
 
+bool trace_number(std::string_view line, std::string_view key, double& v) {
+  std::size_t k = line.find("\"" + std::string(key) + "\"");
+  if (k == std::string_view::npos) return false;
+  std::size_t s = k + key.size() + 2;
+  while (s < line.size() && (line[s] == ' ' || line[s] == ':')) ++s;
+  auto [end, ec] = std::from_chars(line.data() + s, line.data() + line.size(), v);
+  return ec == std::errc() && end != line.data() + s && std::isfinite(v);
+}
+
 bool read_track(std::string_view text, const std::string& file, std::vector<std::pair<double, double>>& track,
                 std::string& error) {
   track.clear();
-  auto value = [](std::string_view line, std::string_view key, double& v) {
-    std::size_t k = line.find(key);
-    if (k == std::string_view::npos) return false;
-    std::size_t s = k + key.size();
-    while (s < line.size() && (line[s] == ' ' || line[s] == ':')) ++s;
-    auto [end, ec] = std::from_chars(line.data() + s, line.data() + line.size(), v);
-    return ec == std::errc() && end != line.data() + s && std::isfinite(v);
-  };
   bool ok = each_line(text, [&](std::string_view line, int n) {
     bool has_x = line.find("\"xloc\"") != std::string_view::npos;
     bool has_y = line.find("\"yloc\"") != std::string_view::npos;
     if (!has_x && !has_y) return true;
     double x, y;
-    if (!value(line, "\"xloc\"", x) || !value(line, "\"yloc\"", y) || std::fabs(x) > 1e5 || std::fabs(y) > 1e5) {
+    if (!trace_number(line, "xloc", x) || !trace_number(line, "yloc", y) || std::fabs(x) > 1e5 || std::fabs(y) > 1e5) {
       error = at_line(file, n, "expected numbers for xloc and yloc");
       return false;
     }

@@ -11,11 +11,13 @@
 #include <vector>
 
 #include "coast_import.h"
+#include "gpx.h"
 #include "map_picture.h"
 #include "scenery_maker.h"
 #include "platform/files.h"
 #include "platform/png_writer.h"
 #include "platform/printable.h"
+#include "platform/utc.h"
 #include "scenery/text_reader.h"
 #include "scenery_check.h"
 #include "scenery_text.h"
@@ -39,6 +41,7 @@ constexpr const char* usage_text =
     "                [--features FILE] [--points N]\n"
     "  vesko-scenery where SCENERY LAT LON\n"
     "  vesko-scenery latlon SCENERY X Y\n"
+    "  vesko-scenery gpx SCENERY TRACE OUT.gpx [--utc YYYY-MM-DDTHH:MM:SSZ]\n"
     "  vesko-scenery --help\n"
     "  vesko-scenery --version\n"
     "SCENERY is a binary scenery or its text form, found by name as vesko finds it;\n"
@@ -361,6 +364,26 @@ int latlon(const Args& a) {
   return 0;
 }
 
+int gpx(const Args& a) {
+  if (a.plain.size() != 3) return usage("gpx takes SCENERY TRACE OUT.gpx");
+  // The time vesko's headless runs start at, unless the run had --utc.
+  std::int64_t start = 946684800;
+  for (auto& [name, v] : a.options)
+    if (name == "--utc" && !parse_utc(v[0], start)) return bad_value("--utc takes a UTC time YYYY-MM-DDTHH:MM:SSZ");
+  TextScenery s;
+  std::string error, trace, out;
+  const std::string path = find_scenery(a.plain[0]);
+  if (!load_any(path, s, error)) return fail(error);
+  // The text form holds its reference; a binary scenery's is beside it.
+  GeoReference g = s.geo;
+  if (!g.present && !read_georef(path, g, error)) return fail(error);
+  if (!g.present) return fail(path + ": no geographic reference (neither in it nor in " + georef_path(path) + ")");
+  if (!read_file(a.plain[1], trace, error) || !voyage_gpx(s, g, trace, a.plain[1], start, out, error) ||
+      !write_file(a.plain[2], out, error))
+    return fail(error);
+  return 0;
+}
+
 int run(int argc, char** argv) {
   if (argc < 2) return usage("");
   std::string cmd = argv[1];
@@ -382,6 +405,7 @@ int run(int argc, char** argv) {
              {"--features", 1},  {"--name", 1},      {"--binary", 1}};
   if (cmd == "make")
     arity = {{"--region", 1}, {"--start", 1}, {"--lakes", 0}, {"--zones", 1}, {"--features", 1}, {"--points", 1}};
+  if (cmd == "gpx") arity = {{"--utc", 1}};
   if (!split_args(argc, argv, arity, a, problem)) return usage(problem);
   if (cmd == "compile") return compile(a);
   if (cmd == "decompile") return decompile(a);
@@ -391,6 +415,7 @@ int run(int argc, char** argv) {
   if (cmd == "make") return make(a);
   if (cmd == "where") return where(a);
   if (cmd == "latlon") return latlon(a);
+  if (cmd == "gpx") return gpx(a);
   return usage("unknown command " + cmd);
 }
 

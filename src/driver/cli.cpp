@@ -3,6 +3,8 @@
 #include <cctype>
 #include <charconv>
 
+#include "driver/nmea.h"
+
 namespace vesko {
 
 const char* const usage_line = "Usage: Vesko <scenerynaam> <start_x> <start_y>";
@@ -116,6 +118,15 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
       if (!take(cl.frames) || cl.frames.empty()) return fail("option --frames needs a directory");
     } else if (name == "--sound-log") {
       if (!take(cl.sound_log) || cl.sound_log.empty()) return fail("option --sound-log needs a file name");
+    } else if (name == "--nmea") {
+      NmeaAddress address;
+      std::string problem;
+      if (!take(cl.nmea) || cl.nmea.empty()) return fail("option --nmea needs udp://HOST:PORT or tcp://HOST:PORT");
+      if (!parse_nmea_url(cl.nmea, address, problem)) return fail("option --nmea: " + problem);
+    } else if (name == "--utc") {
+      if (!take(v)) return fail("option --utc needs a time YYYY-MM-DDTHH:MM:SSZ");
+      if (!parse_utc(v, cl.utc)) return fail("option --utc: '" + v + "' is not a UTC time YYYY-MM-DDTHH:MM:SSZ");
+      cl.utc_given = true;
     } else if (name == "--record") {
       if (!take(cl.record) || cl.record.empty()) return fail("option --record needs a file name");
     } else if (name == "--replay") {
@@ -166,6 +177,11 @@ Options:
   --screenshot FILE   write the visible page as PNG at the end
   --frames DIR        write every page shown as DIR/frame-NNNNNN.png
   --sound-log FILE    write every change of the engine tone
+  --nmea URL          NMEA 0183 after every pass: udp://HOST:PORT sends there,
+                      tcp://HOST:PORT serves every client there (port 10110
+                      when left out); the scenery needs its NAME.geo
+  --utc TIME          UTC at the start, YYYY-MM-DDTHH:MM:SSZ (the clock's time;
+                      headless runs 2000-01-01T00:00:00Z)
   --record FILE       write the voyage (start, seed, every key) to FILE as it goes
   --replay FILE       sail a recorded voyage again: headless at once, in the window
                       at the real pace (Escape ends it; at its end the keyboard takes over)

@@ -1,6 +1,7 @@
 #pragma once
 // The command line: vesko [OPTIONS] [<scenerynaam> <start_x> <start_y>].
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,9 @@ struct CommandLine {
   std::string screenshot;
   std::string frames;
   std::string sound_log;
+  std::string nmea;       // --nmea URL, checked here, opened at start
+  bool utc_given = false;
+  std::int64_t utc = 0;   // --utc, seconds since 1970
   std::string record;  // --record: the voyage file to write as the run goes
   std::string replay;  // --replay: the voyage file to sail
   int scale = 0;  // 0: the largest that fits

@@ -14,6 +14,7 @@
 
 #include "driver/cli.h"
 #include "driver/driver.h"
+#include "driver/nmea.h"
 #include "driver/voyage.h"
 #include "platform/files.h"
 #include "platform/headless_host.h"
@@ -213,6 +214,21 @@ int run(CommandLine cl) {
   if (!load_scenery(path, sim->world, geo, error)) return fail(error, 1);
   sim->world.filename = cl.scenery;
   const std::string& scenery_path = path;
+  // The NMEA output needs to know where the scenery lies on the earth; a
+  // scenery without a reference sails all the same.
+  if ((!cl.nmea.empty() || cl.utc_given) && !geo.present)
+    return fail(scenery_path + ": no geographic reference (no " + georef_path(scenery_path) + "); " +
+                    (cl.nmea.empty() ? "--utc" : "--nmea") + " needs one",
+                1);
+  // Opened before the trace: a test that reads the trace through a pipe
+  // connects its plotters while vesko waits for the pipe's reader.
+  std::unique_ptr<NmeaOutput> nmea;
+  if (!cl.nmea.empty()) {
+    NmeaAddress address;
+    parse_nmea_url(cl.nmea, address, error);
+    nmea = NmeaOutput::open(address, error);
+    if (!nmea) return fail(error, 1);
+  }
   std::uint64_t scenery_hash = 0;
   if (!cl.replay.empty() || !cl.record.empty()) {
     if (!hash_file(scenery_path, scenery_hash, error)) return fail(error, 1);
@@ -288,6 +304,11 @@ int run(CommandLine cl) {
       out.longitude = degrees_minutes(p.lon, 'O', 'W');
       return true;
     };
+  if (nmea) {
+    const std::int64_t start_utc =
+        cl.utc_given ? cl.utc : cl.headless ? headless_start_utc : host->calendar_seconds();
+    config.after_pass = [&nmea, &geo, start_utc](const Sim& s) { nmea->send(nmea_burst(nmea_fix(s, geo, start_utc))); };
+  }
   // Whatever ends the run, everything still able to end in order does so:
   // the speaker silent, the recordings closed, the trace's end line, the
   // screenshot. Only then is a failure told, the first one that came.

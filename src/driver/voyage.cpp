@@ -49,7 +49,9 @@ bool read_int(std::string_view s, Int& out, int base = 10) {
 
 bool read_header_value(std::string_view key, std::string_view value, VoyageHeader& h) {
   if (key == "version" || key == "scenery") {
-    if (value.empty()) return false;
+    // A carriage return left inside a value (only one is taken as a CRLF
+    // ending) could never be written back: the recorder refuses such a name.
+    if (value.empty() || value.find('\r') != std::string_view::npos) return false;
     (key == "version" ? h.version : h.scenery) = std::string(value);
     return true;
   }

@@ -98,6 +98,8 @@ void drift_with_current(Sim& sim) {
     xcor = f * sim.weather.ux;
     ycor = f * sim.weather.uy;
   }
+  sim.drv.xcor = xcor;
+  sim.drv.ycor = ycor;
   b.xloc = b.xloc + (b.vx + xcor) * c.dt / 1000;
   b.yloc = b.yloc + (b.vy + ycor) * c.dt / 1000;
 }

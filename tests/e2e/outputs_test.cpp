@@ -64,7 +64,7 @@ TEST(FullDisk, AStreamThatCannotBeWrittenEndsTheRunWithOneLine) {
 
 TEST(FullDisk, LostStandardOutputIsAFailure) {
   const std::string dir = work_dir("stdoutfull");
-  const std::string ned = std::string(VESKO_SCENERY_DIR) + "/NED";
+  const std::string ned = std::string(VESKO_SOURCE_SCENERY_DIR) + "/NED";
   for (const std::string& command : {std::string(VESKO_EXE) + " --help", std::string(VESKO_EXE) + " --version",
                                      std::string(VESKO_SCENERY_EXE) + " check " + ned}) {
     SCOPED_TRACE(command);
@@ -99,8 +99,8 @@ TEST(FullDisk, ADiskThatFillsUpLeavesWholeLinesAndTheOtherFilesEnded) {
 // disk the old file stays as it was and no partial or temporary one is
 // left beside it.
 TEST(FullDisk, WholeDocumentsAreReplacedWholeOrLeftAsTheyWere) {
-  const std::string ned = std::string(VESKO_SCENERY_DIR) + "/NED";
-  const std::string ned_text = std::string(VESKO_SCENERY_DIR) + "/NED.txt";
+  const std::string ned = std::string(VESKO_SOURCE_SCENERY_DIR) + "/NED";
+  const std::string ned_text = std::string(VESKO_SOURCE_SCENERY_DIR) + "/NED.txt";
   enum Program { vesko, scenery_tool, polar };
   struct Case {
     const char* what;
@@ -172,7 +172,7 @@ TEST(Inputs, WhatIsNotARegularFileIsRefusedWithOneLine) {
   fs::create_directory(dir + "/folder");
   // A FIFO nobody writes to: opening it to read would wait for ever.
   ASSERT_EQ(mkfifo((dir + "/fifo").c_str(), 0600), 0);
-  const std::string ned = std::string(VESKO_SCENERY_DIR) + "/NED";
+  const std::string ned = std::string(VESKO_SOURCE_SCENERY_DIR) + "/NED";
   struct Case {
     bool tool;
     std::vector<std::string> args;
@@ -254,7 +254,7 @@ TEST(ErrorLines, StayOneShortPrintableLine) {
 
 TEST(ErrorLines, SceneryToolErrorsGoToStandardErrorWithoutTheWholeUsage) {
   const std::string dir = work_dir("toolerr");
-  const std::string ned = std::string(VESKO_SCENERY_DIR) + "/NED";
+  const std::string ned = std::string(VESKO_SOURCE_SCENERY_DIR) + "/NED";
   Result check = run_tool(dir, {"check", "missing"});
   EXPECT_EQ(check.status, 1);
   EXPECT_EQ(check.out, "");

@@ -6,9 +6,9 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
-#include <fstream>
 #include <map>
-#include <sstream>
+
+#include "platform/files.h"
 
 #include "platform/number_text.h"
 
@@ -87,14 +87,9 @@ std::uint64_t fnv1a64(std::string_view bytes) {
 }
 
 bool hash_file(const std::string& path, std::uint64_t& hash, std::string& error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = path + ": " + std::strerror(errno);
-    return false;
-  }
-  std::stringstream ss;
-  ss << in.rdbuf();
-  hash = fnv1a64(ss.str());
+  std::string bytes;
+  if (!read_whole_file(path, bytes, error)) return false;
+  hash = fnv1a64(bytes);
   return true;
 }
 
@@ -197,14 +192,9 @@ bool parse_voyage(std::string_view text, Voyage& out, std::string& error) {
 }
 
 bool read_voyage(const std::string& path, Voyage& out, std::string& error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = path + ": " + std::strerror(errno);
-    return false;
-  }
-  std::stringstream ss;
-  ss << in.rdbuf();
-  if (!parse_voyage(ss.str(), out, error)) {
+  std::string text;
+  if (!read_whole_file(path, text, error)) return false;
+  if (!parse_voyage(text, out, error)) {
     error = path + ": " + error;
     return false;
   }

@@ -58,6 +58,9 @@ void HeadlessHost::speaker(int hz) {
 
 void HeadlessHost::show_page(int page) {
   if (frames_.active()) frames_.write(screen_.page_pixels(page));
+  sound_log_.flush();
 }
+
+void HeadlessHost::finish() { sound_log_.close(); }
 
 }  // namespace vesko

@@ -31,6 +31,7 @@ class HeadlessHost : public Host {
   void start_tick(std::function<void()> handler) override;
   void stop_tick() override;
   void show_page(int page) override;
+  void finish() override;
 
   // Virtual time since start-up in whole ms.
   std::int64_t now_ms() const { return now_ms_; }

@@ -15,8 +15,8 @@
 namespace vesko {
 
 // Thrown by a host call when the program must end now: the window was
-// closed, Ctrl-C or SIGTERM arrived, or the key script is used up. main()
-// catches it and runs the one orderly shutdown.
+// closed or destroyed, Ctrl-C, SIGTERM or SIGHUP arrived, or the key script
+// is used up. main() catches it and runs the one orderly shutdown.
 struct ShutdownRequest : std::runtime_error {
   ShutdownRequest() : std::runtime_error("shutdown requested") {}
 };
@@ -24,7 +24,7 @@ struct ShutdownRequest : std::runtime_error {
 // Set from a signal handler; every host call that can wait looks at it.
 void request_shutdown() noexcept;
 bool shutdown_requested() noexcept;
-void install_shutdown_signals();  // SIGINT and SIGTERM call request_shutdown
+void install_shutdown_signals();  // SIGINT, SIGTERM and SIGHUP call request_shutdown
 
 class Host {
  public:
@@ -64,6 +64,11 @@ class Host {
 
   // The visible page changed (or must be shown again).
   virtual void show_page(int page) = 0;
+
+  // The end of the run's recordings, after the tick has stopped: what is
+  // still buffered is written and the files closed. Throws RunError when a
+  // recording could not be written.
+  virtual void finish() {}
 
  protected:
   virtual void speaker(int hz) = 0;  // 0 = silent

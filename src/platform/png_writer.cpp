@@ -2,26 +2,29 @@
 
 #include <png.h>
 
-#include <cerrno>
 #include <csetjmp>
-#include <cstdio>
-#include <cstring>
+#include <string>
 #include <vector>
+
+#include "platform/files.h"
 
 namespace vesko {
 
+namespace {
+void append_bytes(png_structp png, png_bytep data, png_size_t size) {
+  static_cast<std::string*>(png_get_io_ptr(png))->append(reinterpret_cast<const char*>(data), size);
+}
+}  // namespace
+
 bool write_png(const std::string& path, const std::uint8_t* pixels, int width, int height,
                std::string& error) {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) {
-    error = path + ": " + std::strerror(errno);
-    return false;
-  }
+  // The picture is made in memory and written as a whole file: a disk that
+  // fills up leaves no partial PNG that still starts like a good one.
+  std::string bytes;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   if (!png || !info) {
     png_destroy_write_struct(&png, nullptr);
-    std::fclose(f);
     error = path + ": out of memory";
     return false;
   }
@@ -30,11 +33,10 @@ bool write_png(const std::string& path, const std::uint8_t* pixels, int width, i
   std::vector<png_byte> row(static_cast<std::size_t>(width));
   if (setjmp(png_jmpbuf(png))) {
     png_destroy_write_struct(&png, &info);
-    std::fclose(f);
-    error = path + ": cannot write PNG";
+    error = path + ": cannot make the PNG";
     return false;
   }
-  png_init_io(png, f);
+  png_set_write_fn(png, &bytes, append_bytes, nullptr);
   png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_color palette[16];
@@ -51,11 +53,7 @@ bool write_png(const std::string& path, const std::uint8_t* pixels, int width, i
   }
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
-  if (std::fclose(f) != 0) {
-    error = path + ": " + std::strerror(errno);
-    return false;
-  }
-  return true;
+  return write_whole_file(path, bytes, error);
 }
 
 }  // namespace vesko

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/files.h"
 #include "platform/screen.h"
 
 namespace vesko {
@@ -38,15 +39,21 @@ class SoundLog {
  public:
   // Throws RunError (status 1) when the file cannot be opened.
   explicit SoundLog(const std::string& path);
-  ~SoundLog();
   SoundLog(const SoundLog&) = delete;
   SoundLog& operator=(const SoundLog&) = delete;
 
-  bool active() const { return file_ != nullptr; }
+  bool active() const { return file_.is_open(); }
+  // Never throws, so that the tick thread may call it; a failed write shows
+  // at the next flush.
   void change(std::int64_t ms, int hz);
+  // Writes out the lines so far (once a pass). Throws RunError (status 1)
+  // when the log could not be written.
+  void flush();
+  // Flushes and closes; throws as flush does. Closing is the end of the log.
+  void close();
 
  private:
-  std::FILE* file_ = nullptr;
+  StreamFile file_;
   int hz_ = 0;
 };
 

@@ -1,6 +1,8 @@
 #include "platform/window_host.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -101,6 +103,38 @@ void latin1_of_utf8(const char* text, TypedKeys& out) {
   }
 }
 
+// The X connection under SDL. Xlib's own handlers end the process at the
+// first error about a window someone else destroyed, and at a broken
+// connection; these take note instead, so that the run ends through its one
+// orderly shutdown. Set and read on the main loop's thread, the only one
+// that talks to X.
+struct XWatch {
+  Display* display = nullptr;
+  unsigned long window = 0;
+  std::string display_name;
+  std::atomic<bool> window_gone{false};
+  std::atomic<bool> connection_broken{false};
+  XErrorHandler previous = nullptr;
+};
+XWatch x_watch;
+
+int on_x_error(Display* d, XErrorEvent* e) {
+  if (x_watch.window != 0 && (e->resourceid == x_watch.window || x_watch.window_gone.load())) {
+    x_watch.window_gone.store(true);
+    return 0;
+  }
+  return x_watch.previous ? x_watch.previous(d, e) : 0;
+}
+
+int on_x_io_error(Display*) {
+  x_watch.connection_broken.store(true);
+  return 0;
+}
+
+// Returning from here, unlike from Xlib's default, keeps the process: every
+// later call on the broken display returns at once.
+void on_x_io_exit(Display*, void*) { x_watch.connection_broken.store(true); }
+
 // Standard error sent to /dev/null for its lifetime (or until restore).
 class QuietStderr {
  public:
@@ -157,9 +191,7 @@ struct WindowHost::Impl {
   }
   void pump();
   void wait_events(int timeout_ms);
-  void check_quit() const {
-    if (quit || shutdown_requested()) throw ShutdownRequest();
-  }
+  void check_quit();
   // While a voyage replays, the keys are its own: what is typed meanwhile is
   // dropped, but Escape ends the run.
   void check_replay_keys() {
@@ -173,12 +205,17 @@ struct WindowHost::Impl {
   // Tick.
   void stop_tick();
 
+  // The window destroyed under the program, the X connection broken.
+  void watch_x();
+  bool window_lost() const { return x_watch.window_gone.load() || x_watch.connection_broken.load(); }
+
   const Screen& screen;
   TypedKeys keys;
   bool replay = false;
   const Clock::time_point started = Clock::now();
 
   bool sdl_video = false;
+  bool x_handlers = false;
   SDL_Window* window = nullptr;
   SDL_Renderer* renderer = nullptr;
   SDL_Texture* texture = nullptr;
@@ -229,6 +266,13 @@ void WindowHost::Impl::open(const WindowOptions& o) {
   // SDL_RENDER_DRIVER in the environment still takes precedence.
   SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  // Our X error handlers go in before SDL's, which hands on to whatever it
+  // found and puts it back when it quits.
+  x_watch.window_gone.store(false);
+  x_watch.connection_broken.store(false);
+  x_watch.previous = XSetErrorHandler(on_x_error);
+  XSetIOErrorHandler(on_x_io_error);
+  x_handlers = true;
   if (SDL_Init(SDL_INIT_VIDEO) != 0)
     throw RunError(std::string("cannot open a window (") + SDL_GetError() +
                        "); use --headless to run without one", 1);
@@ -267,6 +311,7 @@ void WindowHost::Impl::open(const WindowOptions& o) {
   for (Uint32 type : {SDL_MOUSEMOTION, SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP, SDL_MOUSEWHEEL})
     SDL_EventState(type, SDL_IGNORE);
   SDL_StartTextInput();
+  watch_x();
 
   // No sound card is no fault: the run is silent. The sound libraries
   // behind SDL write their own complaints about a missing card to the
@@ -293,22 +338,65 @@ void WindowHost::Impl::open(const WindowOptions& o) {
   refresh(true);
 }
 
+void WindowHost::Impl::watch_x() {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+  x_watch.display = info.info.x11.display;
+  x_watch.window = info.info.x11.window;
+  const char* name = DisplayString(x_watch.display);
+  x_watch.display_name = name ? name : "";
+  XSetIOErrorExitHandler(x_watch.display, on_x_io_exit, nullptr);
+  // DestroyNotify of our window comes only as a window-manager event.
+  SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+}
+
+void WindowHost::Impl::check_quit() {
+  if (x_watch.connection_broken.load() && !quit) {
+    // A connection can break because someone ended this client (xkill,
+    // xdotool windowkill): the server still answers, and that is a window
+    // destroyed. When the server does not answer, the display is lost.
+    quit = true;
+    Display* probe = XOpenDisplay(x_watch.display_name.c_str());
+    if (!probe) throw RunError("the display " + x_watch.display_name + " was lost", 1);
+    XCloseDisplay(probe);
+  }
+  if (x_watch.window_gone.load()) quit = true;
+  if (quit || shutdown_requested()) throw ShutdownRequest();
+}
+
 void WindowHost::Impl::close() {
   stop_tick();
   speaker.hz.store(0);
   if (audio != 0) SDL_CloseAudioDevice(audio);
   audio = 0;
-  if (texture) SDL_DestroyTexture(texture);
-  if (renderer) SDL_DestroyRenderer(renderer);
-  if (window) SDL_DestroyWindow(window);
+  if (!x_watch.connection_broken.load()) {
+    if (texture) SDL_DestroyTexture(texture);
+    if (renderer) SDL_DestroyRenderer(renderer);
+    if (window) SDL_DestroyWindow(window);
+    // The errors about a window already destroyed come back here, while
+    // our handler still takes them.
+    if (x_watch.display) XSync(x_watch.display, False);
+  }
   texture = nullptr;
   renderer = nullptr;
   window = nullptr;
-  if (sdl_video) SDL_Quit();
+  // On a broken connection SDL's quit would close it, and Xlib ends the
+  // process at the first call on a connection that broke without our exit
+  // handler (SDL keeps a second one): the process ends soon anyway.
+  if (sdl_video && !x_watch.connection_broken.load()) SDL_Quit();
   sdl_video = false;
+  x_watch.display = nullptr;
+  x_watch.window = 0;
+  if (x_handlers && !x_watch.connection_broken.load()) {
+    XSetErrorHandler(x_watch.previous);
+    XSetIOErrorHandler(nullptr);
+  }
+  x_handlers = false;
 }
 
 void WindowHost::Impl::present() {
+  if (window_lost()) return;  // nothing to draw on
   shown_page = screen.visualpage();
   shown = screen.page_pixels(shown_page);
   last_refresh = Clock::now();
@@ -438,6 +526,12 @@ void WindowHost::Impl::handle(const SDL_Event& e) {
           dirty = true;
           break;
         default: break;
+      }
+      break;
+    case SDL_SYSWMEVENT:
+      if (e.syswm.msg && e.syswm.msg->subsystem == SDL_SYSWM_X11) {
+        const XEvent& x = e.syswm.msg->msg.x11.event;
+        if (x.type == DestroyNotify && x.xdestroywindow.window == x_watch.window) x_watch.window_gone.store(true);
       }
       break;
     case SDL_RENDER_TARGETS_RESET:
@@ -570,6 +664,13 @@ void WindowHost::show_page(int page) {
   // The Screen's visual page is the one shown; it has just been set.
   impl_->present();
   if (impl_->frames.active()) impl_->frames.write(impl_->screen.page_pixels(page));
+  std::lock_guard lock(impl_->sound_log_mutex);
+  impl_->sound_log.flush();
+}
+
+void WindowHost::finish() {
+  impl_->close();
+  impl_->sound_log.close();
 }
 
 void WindowHost::speaker(int hz) {

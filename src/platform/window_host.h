@@ -50,6 +50,8 @@ class WindowHost : public Host {
   void start_tick(std::function<void()> handler) override;
   void stop_tick() override;
   void show_page(int page) override;
+  // Closes the window and the sound card, then the sound log.
+  void finish() override;
 
   // True when a sound card plays the speaker; false when the run is silent.
   bool has_sound() const;

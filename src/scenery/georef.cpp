@@ -1,11 +1,14 @@
 #include "scenery/georef.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 #include <cstdio>
 
+#include "platform/files.h"
 #include "platform/number_text.h"
 #include "scenery/text_reader.h"
 
@@ -81,26 +84,13 @@ std::string georef_path(const std::string& scenery_path) { return scenery_path +
 
 bool read_georef(const std::string& scenery_path, GeoReference& g, std::string& error) {
   std::string path = georef_path(scenery_path);
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) {
-    if (errno == ENOENT) {
-      g = GeoReference{};
-      return true;
-    }
-    error = path + ": " + std::strerror(errno);
-    return false;
+  struct stat st{};
+  if (::stat(path.c_str(), &st) != 0 && errno == ENOENT) {
+    g = GeoReference{};
+    return true;
   }
   std::string text;
-  char buf[4096];
-  std::size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
-  bool bad = std::ferror(f) != 0;
-  int why = errno;
-  std::fclose(f);
-  if (bad) {
-    error = path + ": " + std::strerror(why);
-    return false;
-  }
+  if (!read_whole_file(path, text, error)) return false;
   return parse_named(text, path, g, error);
 }
 

@@ -77,6 +77,11 @@ TEST(BuildHygiene, EmscriptenOnlyInTheBrowserHost) {
   EXPECT_EQ(files, std::vector<std::string>{"src/platform/browser_host.cpp"});
 }
 
+TEST(BuildHygiene, XlibOnlyInTheWindowHost) {
+  std::vector<std::string> files = includers([](std::string_view h) { return h.starts_with("X11/"); });
+  EXPECT_EQ(files, std::vector<std::string>{"src/platform/window_host.cpp"});
+}
+
 TEST(BuildHygiene, LibpngOnlyInThePngWriter) {
   std::vector<std::string> files = includers([](std::string_view h) {
     return h == "png.h" || h == "pngconf.h" || h.starts_with("libpng");

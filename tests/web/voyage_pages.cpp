@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "driver/driver.h"
@@ -45,7 +46,7 @@ int main(int argc, char** argv) {
     std::printf("{\"event\": \"page\", \"n\": %ld, \"hash\": \"%016llx\"}\n", ++shown,
                 static_cast<unsigned long long>(h));
   };
-  Trace trace(stdout);
+  Trace trace([](std::string_view line) { std::fwrite(line.data(), 1, line.size(), stdout); });
   RunConfig config;
   config.seed = static_cast<unsigned>(std::atoi(argv[4]));
   config.seed_given = true;

@@ -1,7 +1,8 @@
 // The page around vesko.js: the voyage's choices from the URL, the canvas,
-// the keyboard, the engine tone through Web Audio, full screen and the end.
-// window.vesko holds what the page saw (pictures, tone, end) for a look
-// from outside, as the browser tests take it.
+// the keyboard, the engine tone through Web Audio, full screen, the voyage
+// file recorded and one to replay, and the end. window.vesko holds what the
+// page saw (pictures, tone, end, the recorded voyage) for a look from
+// outside, as the browser tests take it.
 'use strict';
 
 (function () {
@@ -23,6 +24,8 @@
     shots: {},          // {shot NAME} of the key script: the canvas at that point
     exitStatus: null,
     errors: [],
+    replayOver: false,  // a replayed voyage is over and the keyboard took over
+    voyage: () => { const b = recorded(); return b && latin1(b); },  // the voyage file so far
     tone: () => audio ? { hz: audio.osc.frequency.value, gain: audio.gain.gain.value, state: audio.context.state }
                       : { hz: 0, gain: 0, state: 'none' },
   };
@@ -52,8 +55,77 @@
     location.search = out.toString();
   });
 
+  // --- Voyage files --------------------------------------------------------
+
+  // The program records every voyage here (web/main.cpp), whole after
+  // every pass; a voyage to replay goes into the directory beside it.
+  const recording = '/voyage.txt';
+  const replayDir = '/replay';
+  const stored = 'vesko-replay';
+  // Bytes to a string of the same char codes and back, so that a voyage
+  // file goes through session storage byte for byte.
+  const latin1 = (bytes) => {
+    let t = '';
+    for (let i = 0; i < bytes.length; i += 0x8000) t += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+    return t;
+  };
+  const bytesOf = (text) => Uint8Array.from(text, (c) => c.charCodeAt(0));
+
+  // A voyage to replay is chosen on any page; the page is then loaded
+  // again to sail it, and a reload sails it again.
+  const replayField = document.getElementById('replay');
+  replayField.addEventListener('change', async () => {
+    const file = replayField.files[0];
+    if (!file) return;
+    // The name shows in messages about the file: plain characters only.
+    let name = file.name.replace(/[^A-Za-z0-9._-]/g, '_').slice(-80);
+    if (/^\.*$/.test(name)) name = 'voyage.txt';
+    try {
+      sessionStorage.setItem(stored, JSON.stringify({ name, bytes: latin1(new Uint8Array(await file.arrayBuffer())) }));
+    } catch (e) {
+      status.textContent = 'Dit bestand is te groot. / This file is too large. (' + e.name + ')';
+      return;
+    }
+    location.search = new URLSearchParams({ replay: name }).toString();
+  });
+
+  let replay = null;  // {name, bytes} of the voyage this page replays
+
+  // The voyage file as recorded so far, or at the end; null when none was.
+  let finalVoyage = null;
+  function recorded() {
+    if (finalVoyage) return finalVoyage;
+    try {
+      return window.Module && Module.FS ? Module.FS.readFile(recording) : null;
+    } catch {
+      return null;  // not yet begun, or the voyage could not start
+    }
+  }
+  function saveVoyage() {
+    const bytes = recorded();
+    if (!bytes) return;
+    const header = latin1(bytes);
+    const field = (k) => ((header.match(new RegExp('^' + k + ' (.*)$', 'm')) || [])[1] || '').replace(/[^A-Za-z0-9_-]/g, '_');
+    const link = document.createElement('a');
+    link.href = URL.createObjectURL(new Blob([bytes], { type: 'text/plain' }));
+    link.download = `voyage-${field('scenery')}-${field('seed')}.txt`;
+    document.body.appendChild(link);
+    link.click();
+    link.remove();
+    setTimeout(() => URL.revokeObjectURL(link.href), 10000);
+  }
+  const save = document.getElementById('save');
+  save.addEventListener('click', saveVoyage);
+
   // The command line of the voyage, or a reason why there is none.
   function commandLine() {
+    if (params.has('replay')) {
+      const text = sessionStorage.getItem(stored);
+      if (text) replay = JSON.parse(text);
+      if (!replay || replay.name !== params.get('replay'))
+        return 'kies het reisbestand opnieuw / choose the voyage file again';
+      return ['--replay=' + replay.name];
+    }
     const args = [];
     const seed = params.get('seed') || '';
     if (seed !== '') {
@@ -183,7 +255,9 @@
     if (again) {
       notice.insertAdjacentHTML('beforeend',
         '<br><button type="button" id="again">Opnieuw zeilen / Sail again</button>' +
+        (recorded() ? '<button type="button" id="save-end">Reis bewaren / Save voyage</button>' : '') +
         '<button type="button" id="other">Andere keuze / Other choice</button>');
+      if (recorded()) document.getElementById('save-end').addEventListener('click', saveVoyage);
       document.getElementById('again').addEventListener('click', () => location.reload());
       document.getElementById('other').addEventListener('click', () => { location.search = ''; });
       document.getElementById('again').focus();
@@ -193,6 +267,9 @@
   const escape = (t) => t.replace(/[&<>"]/g, (c) => ({ '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;' }[c]));
 
   function ended(code) {
+    // The recording is closed by now; its last state stays with the page.
+    finalVoyage = recorded();
+    save.hidden = !finalVoyage;
     vesko.running = false;
     vesko.exitStatus = code;
     speaker(0);
@@ -201,13 +278,14 @@
       status.textContent = 'De reis is geëindigd. / The voyage has ended.';
       say('De reis is geëindigd.<br>The voyage has ended.', true);
     } else {
-      status.textContent = 'De reis kon niet beginnen. / The voyage could not start.';
-      say('De reis kon niet beginnen. / The voyage could not start.<br><code>' +
-          escape(vesko.errors.join('\n')) + '</code>', true);
+      const why = replay ? 'De reis kon niet afgespeeld worden. / The voyage could not be replayed.'
+                         : 'De reis kon niet beginnen. / The voyage could not start.';
+      status.textContent = why;
+      say(why + '<br><code>' + escape(vesko.errors.join('\n')) + '</code>', true);
     }
   }
 
-  const voyage = ['scenery', 'x', 'y', 'seed', 'notitle', 'keys'].some((k) => params.has(k));
+  const voyage = ['scenery', 'x', 'y', 'seed', 'notitle', 'keys', 'replay'].some((k) => params.has(k));
   if (!voyage) return;
   const args = commandLine();
   if (typeof args === 'string') {
@@ -221,11 +299,23 @@
     veskoPresent: present,
     veskoSpeaker: speaker,
     veskoShot: (name) => { vesko.shots[name] = context.getImageData(0, 0, 640, 350).data; },
+    veskoReplayOver: () => {
+      vesko.replayOver = true;
+      status.textContent = 'De reis is afgespeeld: vaar verder. / The voyage is replayed: sail on.';
+    },
+    preRun: [() => {
+      if (!replay) return;
+      Module.FS.mkdir(replayDir);
+      Module.FS.writeFile(replayDir + '/' + replay.name, bytesOf(replay.bytes));
+    }],
     print: (t) => console.log(t),
     printErr: (t) => { vesko.errors.push(t); console.warn(t); },
     onRuntimeInitialized: () => {
       vesko.running = true;
-      status.textContent = 'Varen: klik op het beeld voor geluid. / Sailing: click the picture for sound.';
+      save.hidden = false;
+      status.textContent = replay
+        ? 'Reis afspelen: Esc stopt, klik op het beeld voor geluid. / Replaying: Escape stops, click the picture for sound.'
+        : 'Varen: klik op het beeld voor geluid. / Sailing: click the picture for sound.';
       canvas.focus({ preventScroll: true });
     },
     onExit: ended,

@@ -170,30 +170,6 @@ bool read_key_script(const CommandLine& cl, std::vector<KeyToken>& tokens, std::
   return true;
 }
 
-// A voyage to replay, read whole and checked before anything starts: it
-// gives the run's scenery, start, seed, title, grounding and keys.
-bool read_replay(const std::string& path, CommandLine& cl, std::vector<KeyToken>& tokens,
-                 std::uint64_t& scenery_hash, std::string& error) {
-  Voyage voyage;
-  if (!read_voyage(path, voyage, error)) return false;
-  const VoyageHeader& h = voyage.header;
-  if (h.version != VESKO_VERSION) {
-    error = path + ": recorded by vesko " + h.version + "; this vesko " + std::string(VESKO_VERSION) +
-            " may sail it differently";
-    return false;
-  }
-  cl.scenery = h.scenery;
-  cl.start_x = h.start_x;
-  cl.start_y = h.start_y;
-  cl.seed = h.seed;
-  cl.seed_given = true;
-  cl.no_title = !h.title;
-  cl.grounding = h.grounding;
-  scenery_hash = h.scenery_hash;
-  tokens = std::move(voyage.keys);
-  return true;
-}
-
 int run(CommandLine cl) {
   std::vector<KeyToken> tokens;
   std::string error;
@@ -230,17 +206,7 @@ int run(CommandLine cl) {
     if (!nmea) return fail(error, 1);
   }
   std::uint64_t scenery_hash = 0;
-  if (!cl.replay.empty() || !cl.record.empty()) {
-    if (!hash_file(scenery_path, scenery_hash, error)) return fail(error, 1);
-    if (!cl.replay.empty() && scenery_hash != replay_hash)
-      return fail(cl.replay + ": sailed in another scenery " + cl.scenery + " (its bytes differ from " +
-                      scenery_path + ")",
-                  1);
-  }
-  // The name is a line of the voyage's header: one with a line break in it
-  // would make a file no replay can read.
-  if (!cl.record.empty() && cl.scenery.find_first_of("\r\n") != std::string::npos)
-    return fail(cl.record + ": a voyage cannot name a scenery whose name holds a line break", 1);
+  if (!voyage_scenery_hash(cl, scenery_path, replay_hash, scenery_hash, error)) return fail(error, 1);
   std::unique_ptr<VoyageRecorder> recorder;
   if (!cl.record.empty()) recorder = std::make_unique<VoyageRecorder>(cl.record);
 
@@ -278,16 +244,8 @@ int run(CommandLine cl) {
   }
   screen.on_visual_page = [&host](int page) { host->show_page(page); };
 
-  // A recorded voyage needs its seed, also the one that comes from the
-  // clock; the generator takes it the same way either way.
   std::unique_ptr<RecordingHost> recording;
-  if (recorder) {
-    if (!cl.seed_given) cl.seed = static_cast<unsigned>(host->calendar_seconds() & 0xffff);
-    cl.seed_given = true;
-    recorder->begin({std::string(VESKO_VERSION), cl.scenery, scenery_hash, cl.start_x, cl.start_y, cl.seed,
-                     !cl.no_title, cl.grounding});
-    recording = std::make_unique<RecordingHost>(*host, *recorder);
-  }
+  if (recorder) recording = begin_recording(cl, *host, *recorder, scenery_hash);
   Host& program_host = recording ? static_cast<Host&>(*recording) : *host;
 
   RunConfig config;

@@ -18,6 +18,9 @@ EM_JS(void, vesko_js_present, (const std::uint8_t* rgba, int bytes), {
 EM_JS(void, vesko_js_speaker, (int hz), {
   if (Module["veskoSpeaker"]) Module["veskoSpeaker"](hz);
 });
+EM_JS(void, vesko_js_replay_over, (), {
+  if (Module["veskoReplayOver"]) Module["veskoReplayOver"]();
+});
 EM_JS(void, vesko_js_shot, (const char* name), {
   if (Module["veskoShot"]) Module["veskoShot"](UTF8ToString(name));
 });
@@ -40,8 +43,8 @@ BrowserHost* typing_into = nullptr;
 }  // namespace
 
 struct BrowserHost::Impl {
-  Impl(const Screen& s, KeyScript script)
-      : screen(s), keys(std::move(script), [this](const std::string& f) { shot(f); }) {}
+  Impl(const Screen& s, KeyScript script, bool replaying)
+      : screen(s), keys(std::move(script), [this](const std::string& f) { shot(f); }), replay(replaying) {}
 
   double now() const { return emscripten_get_now() - started; }
   void yield(double ms) {
@@ -54,6 +57,18 @@ struct BrowserHost::Impl {
     present();  // the canvas holds the visible page even if it was drawn on
     vesko_js_shot(name.c_str());
   }
+  // While a voyage replays, the keys are its own: what is typed meanwhile is
+  // dropped, but Escape ends the run. The page hears once when the voyage
+  // is over and the keyboard has taken over.
+  void check_replay_keys() {
+    if (!replay) return;
+    if (keys.script_running()) {
+      if (keys.drop_typed(27)) throw ShutdownRequest();
+    } else {
+      replay = false;
+      vesko_js_replay_over();
+    }
+  }
   void schedule_tick();
   static void on_tick(void* self);
   void stop_tick() {
@@ -64,6 +79,7 @@ struct BrowserHost::Impl {
 
   const Screen& screen;
   TypedKeys keys;
+  bool replay = false;
   const double started = emscripten_get_now();
   double last_yield = 0.0;
   double late_ms = 0.0;
@@ -122,8 +138,8 @@ void BrowserHost::Impl::on_tick(void* self) {
   if (m->tick) m->schedule_tick();
 }
 
-BrowserHost::BrowserHost(const Screen& screen, KeyScript script)
-    : impl_(std::make_unique<Impl>(screen, std::move(script))) {
+BrowserHost::BrowserHost(const Screen& screen, KeyScript script, bool replay)
+    : impl_(std::make_unique<Impl>(screen, std::move(script), replay)) {
   typing_into = this;
   impl_->present();
 }
@@ -141,11 +157,13 @@ bool BrowserHost::key_waiting() {
   if (shutdown_requested()) throw ShutdownRequest();
   if (m.now() - m.last_yield >= yield_every_ms) m.yield(0);
   m.refresh();
+  m.check_replay_keys();
   return m.keys.waiting();
 }
 
 int BrowserHost::read_key() {
   Impl& m = *impl_;
+  m.check_replay_keys();
   for (;;) {
     if (shutdown_requested()) throw ShutdownRequest();
     m.refresh();

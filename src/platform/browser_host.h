@@ -19,8 +19,10 @@ namespace vesko {
 class BrowserHost : public Host {
  public:
   // The script is typed first; when it is used up the keyboard takes over.
-  // One browser host at a time: the page's key strokes go to it.
-  BrowserHost(const Screen& screen, KeyScript script);
+  // A replay's script is the voyage's own keys: while it runs, what is typed
+  // is dropped, but Escape ends the run. One browser host at a time: the
+  // page's key strokes go to it.
+  BrowserHost(const Screen& screen, KeyScript script, bool replay = false);
   // The orderly end: tick stopped, speaker silent, key strokes no longer
   // taken.
   ~BrowserHost() override;

@@ -1,6 +1,7 @@
 // Headless Chromium driven by puppeteer-core, on the web page served from
 // 127.0.0.1 at a free port, each browser with a fresh profile.
 'use strict';
+const assert = require('node:assert/strict');
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
@@ -48,4 +49,27 @@ async function until(page, fn, arg, timeout = 30000) {
   return handle.jsonValue();
 }
 
-module.exports = { startBrowser, until };
+// The canvas's RGBA pixels.
+const canvasPixels = (page) => page.evaluate(() => {
+  const c = document.getElementById('screen');
+  const data = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+  let s = '';
+  for (let i = 0; i < data.length; i += 0x8000) s += String.fromCharCode.apply(null, data.subarray(i, i + 0x8000));
+  return btoa(s);
+}).then((b64) => new Uint8Array(Buffer.from(b64, 'base64')));
+
+// The first pixel where the browser's picture and the native PNG differ, or
+// null when they are the same.
+function firstDifference(rgba, png) {
+  assert.equal(png.width * png.height * 4, rgba.length);
+  for (let i = 0; i < rgba.length; ++i) {
+    if (rgba[i] !== png.rgba[i]) {
+      const p = i >> 2;
+      return { x: p % png.width, y: Math.floor(p / png.width),
+               browser: Array.from(rgba.subarray(p * 4, p * 4 + 3)), native: Array.from(png.rgba.subarray(p * 4, p * 4 + 3)) };
+    }
+  }
+  return null;
+}
+
+module.exports = { startBrowser, until, canvasPixels, firstDifference };

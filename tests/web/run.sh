@@ -4,4 +4,6 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 native=${1:-build}
 web=${2:-build-web}
-exec node --test-reporter=spec tests/web/web_test.js "$native" "$web"
+# The files run side by side, each with its own browser.
+VESKO_NATIVE_BUILD=$native VESKO_WEB_BUILD=$web \
+  exec node --test --test-reporter=spec tests/web/web_test.js tests/web/voyage_test.js

@@ -10,11 +10,11 @@ const os = require('os');
 const path = require('path');
 const { execFileSync } = require('child_process');
 const { readPng } = require('./png.js');
-const { startBrowser, until } = require('./browser.js');
+const { startBrowser, until, canvasPixels, firstDifference } = require('./browser.js');
 
 const source = path.resolve(__dirname, '../..');
-const nativeDir = path.resolve(process.argv[2] || 'build');
-const webDir = path.resolve(process.argv[3] || 'build-web');
+const nativeDir = path.resolve(process.argv[2] || process.env.VESKO_NATIVE_BUILD || 'build');
+const webDir = path.resolve(process.argv[3] || process.env.VESKO_WEB_BUILD || 'build-web');
 const look = process.env.VESKO_WEB_LOOK;
 
 // The native headless run of the same voyage, its shots and end screenshot
@@ -28,20 +28,6 @@ function sailNatively(query) {
     cwd: dir, env: { ...process.env, VESKO_SCENERY_PATH: path.join(source, 'sceneries') },
   });
   return dir;
-}
-
-// The first pixel where the browser's picture and the native PNG differ, or
-// null when they are the same.
-function firstDifference(rgba, png) {
-  assert.equal(png.width * png.height * 4, rgba.length);
-  for (let i = 0; i < rgba.length; ++i) {
-    if (rgba[i] !== png.rgba[i]) {
-      const p = i >> 2;
-      return { x: p % png.width, y: Math.floor(p / png.width),
-               browser: Array.from(rgba.subarray(p * 4, p * 4 + 3)), native: Array.from(png.rgba.subarray(p * 4, p * 4 + 3)) };
-    }
-  }
-  return null;
 }
 
 test('2000 passes with the sea state on: the same voyage and the same pages natively and in WebAssembly', () => {
@@ -74,14 +60,6 @@ async function open(query, viewport = { width: 1000, height: 800 }) {
   page.errors = errors;
   return page;
 }
-
-const canvasPixels = (page) => page.evaluate(() => {
-  const c = document.getElementById('screen');
-  const data = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
-  let s = '';
-  for (let i = 0; i < data.length; i += 0x8000) s += String.fromCharCode.apply(null, data.subarray(i, i + 0x8000));
-  return btoa(s);
-}).then((b64) => new Uint8Array(Buffer.from(b64, 'base64')));
 
 const shotPixels = (page, name) => page.evaluate((n) => {
   const data = window.vesko.shots[n];

@@ -301,7 +301,7 @@
     veskoShot: (name) => { vesko.shots[name] = context.getImageData(0, 0, 640, 350).data; },
     veskoReplayOver: () => {
       vesko.replayOver = true;
-      status.textContent = 'De reis is afgespeeld: vaar verder. / The voyage is replayed: sail on.';
+      status.textContent = 'Afgespeeld: vaar verder. / Replayed: sail on.';
     },
     preRun: [() => {
       if (!replay) return;
@@ -314,7 +314,7 @@
       vesko.running = true;
       save.hidden = false;
       status.textContent = replay
-        ? 'Reis afspelen: Esc stopt, klik op het beeld voor geluid. / Replaying: Escape stops, click the picture for sound.'
+        ? 'Afspelen: Esc stopt. / Replaying: Escape stops.'
         : 'Varen: klik op het beeld voor geluid. / Sailing: click the picture for sound.';
       canvas.focus({ preventScroll: true });
     },

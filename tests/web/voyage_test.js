@@ -77,8 +77,8 @@ test('a voyage sailed in the page is saved as vesko --record writes it and repla
   await until(page, () => window.vesko.running && window.vesko.firstPicture !== null);
   // Rudder, trim, the map with a zoom, a radio bearing: keys at uneven
   // moments, some within one pass, some passes apart.
-  const strokes = [['s', 300], [')', 150], [')', 900], ['.', 1300], ['>', 200], [']', 700], ['z', 1100],
-                   ['(', 100], ['Space', 800], ['+', 600], ['Space', 400], ['r', 1200], ['5', 300], ['Escape', 2600]];
+  const strokes = [['s', 300], [')', 150], [')', 700], ['.', 1100], ['>', 150], [']', 500], ['z', 900],
+                   ['(', 100], ['Space', 600], ['+', 400], ['Space', 300], ['r', 900], ['5', 300], ['Escape', 2200]];
   for (const [key, ms] of strokes) {
     await sleep(ms);
     await page.keyboard.press(key);
@@ -103,6 +103,26 @@ test('a voyage sailed in the page is saved as vesko --record writes it and repla
   await assertSamePicture(page, path.join(dir, 'end.png'), 'the native replay of the page\'s voyage');
   if (look) await page.screenshot({ path: path.join(look, 'sailed.png') });
   assert.deepEqual(page.errors, []);
+  await page.close();
+  fs.rmSync(dir, { recursive: true, force: true });
+});
+
+test('a voyage with the title screen and the clock\'s seed keeps both in its file', async () => {
+  const dir = scratch();
+  const page = await open({ scenery: 'FJORD' });
+  await until(page, () => window.vesko.running && window.vesko.firstPicture !== null);
+  // The title, the question (no own dimensions), a pass of sailing.
+  for (const key of ['x', 'n', 's', 'Escape']) {
+    await sleep(500);
+    await page.keyboard.press(key);
+  }
+  assert.equal(await ended(page), '0');
+  const voyage = await voyageOf(page);
+  assert.match(voyage, /\nscenery FJORD\n[^]*\nstart 16 18\nseed \d+\ntitle yes\n/);
+  assert.equal(keysOf(voyage).keys, 'xns{esc}');
+  fs.writeFileSync(path.join(dir, 'title.txt'), voyage, 'latin1');
+  vesko(dir, ['--replay', 'title.txt', '--screenshot', 'end.png']);
+  await assertSamePicture(page, path.join(dir, 'end.png'), 'the native replay of the voyage with the title');
   await page.close();
   fs.rmSync(dir, { recursive: true, force: true });
 });
@@ -160,7 +180,7 @@ test('Escape ends a replay in the page at once; after a voyage\'s end the keyboa
     // Typed while the voyage replays: dropped, not kept for the keyboard's turn.
     await page.keyboard.press(',');
     await until(page, () => window.vesko.replayOver, null, 20000);
-    assert.match(await page.evaluate(() => document.getElementById('status').textContent), /afgespeeld/);
+    assert.match(await page.evaluate(() => document.getElementById('status').textContent), /Afgespeeld: vaar verder/);
     await page.keyboard.press('.');
     await sleep(1200);
     await page.keyboard.press('Escape');

@@ -8,6 +8,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstring>
 #include <memory>
 
 #include "driver/driver.h"
@@ -94,11 +95,28 @@ void run_pass(benchmark::State& state, const bench::Scene& scene) {
   state.counters["walls"] = walls;
 }
 
+// The least a pass that redraws its page can cost: one memset of a page.
+// Every goal is a ratio to this, measured in the same run.
+void page_memset(benchmark::State& state) {
+  auto page = std::make_unique<Page>();
+  int colour = 0;
+  for (auto _ : state) {
+    std::memset(page->data(), ++colour & 0x0f, page->size());
+    benchmark::DoNotOptimize(page->data());
+    benchmark::ClobberMemory();
+  }
+}
+
 }  // namespace
 }  // namespace vesko
 
 int main(int argc, char** argv) {
   using namespace vesko;
+  benchmark::RegisterBenchmark("page_memset", page_memset)
+      ->Unit(benchmark::kMicrosecond)
+      ->Repetitions(9)
+      ->ComputeStatistics("min", bench::fastest)
+      ->ReportAggregatesOnly(true);
   for (const bench::Scene& s : bench::scenes()) {
     benchmark::RegisterBenchmark(("pass/" + s.name).c_str(),
                                  [s](benchmark::State& st) { run_pass(st, s); })

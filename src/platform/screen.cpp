@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 // Conventions of this screen that callers may rely on:
@@ -53,6 +54,39 @@ T ceil_div(T n, T d) {
   return (n % d != 0 && n > 0) ? q + 1 : q;
 }
 
+// The C library's memset, kept out of line: where the compiler can bound a
+// row's length it puts a string store inline instead, which takes tens of
+// cycles to start on every row.
+[[gnu::noipa]] void memset_call(std::uint8_t* p, std::uint8_t c, std::size_t n) { std::memset(p, c, n); }
+
+// n pixels of colour c from p; short runs (text blocks, narrow walls) are
+// stored eight bytes at a time, which beats any call.
+inline void fill_bytes(std::uint8_t* p, std::uint8_t c, std::size_t n) {
+  if (n >= 64) {
+    memset_call(p, c, n);
+    return;
+  }
+  // Overlapping stores from both ends, no loop: a loop of stores would be
+  // turned back into that memset.
+  const std::uint64_t v = 0x0101010101010101ull * c;
+  auto put8 = [&](std::size_t at) { std::memcpy(p + at, &v, 8); };
+  if (n >= 32) {
+    put8(0), put8(8), put8(16), put8(24);
+    put8(n - 32), put8(n - 24), put8(n - 16), put8(n - 8);
+  } else if (n >= 16) {
+    put8(0), put8(8), put8(n - 16), put8(n - 8);
+  } else if (n >= 8) {
+    put8(0), put8(n - 8);
+  } else if (n >= 4) {
+    std::memcpy(p, &v, 4);
+    std::memcpy(p + n - 4, &v, 4);
+  } else if (n > 0) {
+    p[0] = c;
+    p[n / 2] = c;
+    p[n - 1] = c;
+  }
+}
+
 struct Crossing {
   i64 x;        // first pixel at or right of the crossing
   int winding;  // +1 edge going down, -1 going up
@@ -96,7 +130,7 @@ void Screen::clearviewport() {
   if (r.empty()) return;
   Page& p = pages_[active_];
   for (i64 y = r.top; y <= r.bottom; ++y)
-    std::memset(&p[y * screen_width + r.left], 0, static_cast<std::size_t>(r.right - r.left + 1));
+    fill_bytes(&p[y * screen_width + r.left], 0, static_cast<std::size_t>(r.right - r.left + 1));
 }
 
 void Screen::setcolor(int colour) { colour_ = colour & 0x0f; }
@@ -212,7 +246,7 @@ struct Canvas {
       std::uint8_t bits = hatch_pattern[y & 7];
       for (i64 x = left; x <= right; ++x) row[x] = (bits & (0x80 >> (x & 7))) ? fill : 0;
     } else {
-      std::memset(row + left, fill, static_cast<std::size_t>(right - left + 1));
+      fill_bytes(row + left, fill, static_cast<std::size_t>(right - left + 1));
     }
   }
 };
@@ -361,6 +395,23 @@ void Screen::fillpoly(int n, const int* points) {
   }
 }
 
+namespace {
+
+// For each glyph row (bit 7 the leftmost pixel) the eight pixels as a byte
+// mask in memory order: byte b is 0xff when bit 7 - b is set.
+constexpr std::array<std::uint64_t, 256> make_glyph_row_masks() {
+  std::array<std::uint64_t, 256> m{};
+  for (unsigned bits = 0; bits < 256; ++bits)
+    for (unsigned b = 0; b < 8; ++b)
+      if (bits & (0x80u >> b)) m[bits] |= std::uint64_t{0xff} << (8 * b);
+  return m;
+}
+constexpr std::array<std::uint64_t, 256> glyph_row_masks = make_glyph_row_masks();
+
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "glyph row masks are in little-endian order");
+
+}  // namespace
+
 void Screen::outtextxy(int x, int y, std::string_view text) {
   Canvas cv = canvas(pages_[active_], vp_left_, vp_top_, vp_right_, vp_bottom_, clip_);
   if (cv.clip.empty()) return;
@@ -372,12 +423,62 @@ void Screen::outtextxy(int x, int y, std::string_view text) {
     if (left > cv.clip.right) break;
     if (left + 7 < cv.clip.left) continue;
     const auto& glyph = font_glyph(static_cast<unsigned char>(text[k]));
+    if (left >= cv.clip.left && left + 7 <= cv.clip.right && top >= cv.clip.top &&
+        top + 7 <= cv.clip.bottom) {
+      // The whole cell inside the clip, as nearly every text is: no test a pixel.
+      // A glyph row is eight bytes at once: its bits spread to a byte mask
+      // pick the colour where the glyph has a stroke and keep the rest.
+      const std::uint64_t colour8 = 0x0101010101010101ull * c;
+      std::uint8_t* cell = cv.pixels + top * screen_width + left;
+      for (int r = 0; r < 8; ++r, cell += screen_width) {
+        if (glyph[r] == 0) continue;
+        const std::uint64_t mask = glyph_row_masks[glyph[r]];
+        std::uint64_t row;
+        std::memcpy(&row, cell, 8);
+        row = (row & ~mask) | (colour8 & mask);
+        std::memcpy(cell, &row, 8);
+      }
+      continue;
+    }
     for (int r = 0; r < 8; ++r) {
       std::uint8_t bits = glyph[r];
       for (int b = 0; bits; ++b, bits = static_cast<std::uint8_t>(bits << 1))
         if (bits & 0x80) cv.plot(left + b, top + r, c);
     }
   }
+}
+
+Stamp Stamp::record(const std::function<void(Screen&)>& draw) {
+  // No drawing writes a value above 15, so a page of 0xff shows exactly which
+  // pixels it touched.
+  constexpr std::uint8_t untouched = 0xff;
+  auto scratch = std::make_unique<Screen>();
+  for (Page& p : scratch->pages_) p.fill(untouched);
+  draw(*scratch);
+  const Page& drawn = scratch->pages_[static_cast<std::size_t>(scratch->active_)];
+  Stamp out;
+  for (int y = 0; y < screen_height; ++y) {
+    const int row = y * screen_width;
+    for (int x = 0; x < screen_width;) {
+      if (drawn[row + x] == untouched) {
+        ++x;
+        continue;
+      }
+      int end = x;
+      while (end < screen_width && drawn[row + end] != untouched) ++end;
+      out.runs_.push_back({row + x, end - x, static_cast<int>(out.colours_.size())});
+      out.colours_.insert(out.colours_.end(), drawn.begin() + row + x, drawn.begin() + row + end);
+      x = end;
+    }
+  }
+  return out;
+}
+
+void Screen::stamp(const Stamp& picture) {
+  std::uint8_t* page = pages_[active_].data();
+  const std::uint8_t* colours = picture.colours_.data();
+  for (const Stamp::Run& r : picture.runs_)
+    std::memcpy(page + r.at, colours + r.from, static_cast<std::size_t>(r.length));
 }
 
 int Screen::pixel(int page, int x, int y) const {

@@ -40,8 +40,8 @@ void background(const Sim& sim, Screen& screen) {
   if (sim.rmcoor[1] != sky_and_sea_window) {
     raam(screen, sim.rmcoor, 1);
     screen.clearviewport();
-    raam(screen, sim.rmcoor, 0);
   }
+  raam(screen, sim.rmcoor, 0);
 
   // The horizon's ends at columns 16 and 620 turned about (319, 110), always,
   // whether or not the walls are heeled.
@@ -50,23 +50,6 @@ void background(const Sim& sim, Screen& screen) {
   const int yh1 = clamp_row(static_cast<int>(4 * ccr + 303 * ssr + 110) + sim.vw.dein);
   const int yh2 = clamp_row(static_cast<int>(4 * ccr - 301 * ssr + 110) + sim.vw.dein);
   sky_and_sea(screen, yh1, yh2);
-}
-
-void paint_walls(const DrawTable& table, Screen& screen) {
-  screen.setcolor(brown);
-  for (int k = 0; k < table.np; ++k) {
-    const Wall& w = table.walls[static_cast<std::size_t>(table.nptab[static_cast<std::size_t>(k)])];
-    if (w.yyb1 < 0) {
-      screen.setcolor(yellow);
-      screen.line(w.xx1t, w.yyt1, w.xx2t, w.yyt2);
-      screen.setcolor(brown);
-    } else {
-      const int plot[10] = {w.xx1t, w.yyb1, w.xx1t, w.yyt1, w.xx2t, w.yyt2,
-                            w.xx2t, w.yyb2, w.xx1t, w.yyb1};
-      screen.setfillstyle(solid_fill, w.kleur);
-      screen.fillpoly(5, plot);
-    }
-  }
 }
 
 }  // namespace
@@ -78,7 +61,7 @@ void lscape(Sim& sim, Screen& screen, Host& host, Rng& rng) {
   sim.vw.tel = table.np;
 
   background(sim, screen);
-  paint_walls(table, screen);
+  paint_walls(table, screen, sim.rmcoor);
   // The deck moves with the eye: neither heeled nor moved by the swell.
   if (sim.ctl.view == 360) boeg(screen);
   // The scale rides with the swell.

@@ -37,6 +37,12 @@ void build_walls(Sim& sim, DrawTable& table);
 // bearing (through host) and draws one or two random numbers for it.
 void lscape(Sim& sim, Screen& screen, Host& host, Rng& rng);
 
+// The walls of the table in painting order, each filled in its colour and
+// outlined in brown, a bare line in yellow, on the window rmcoor[0] (the
+// viewport when called, and again afterwards). Parts that a nearer wall
+// paints over are left out; the page is the same as with every wall whole.
+void paint_walls(const DrawTable& table, Screen& screen, const WindowTable& rmcoor);
+
 // Sky, sea and the horizon line in blue for horizon rows yh1 (column 16) and
 // yh2 (column 620), each in 8 .. 228, with the whole screen as viewport.
 void sky_and_sea(Screen& screen, int yh1, int yh2);

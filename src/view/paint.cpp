@@ -37,13 +37,32 @@ inline int ceil_row(double v) { return 4096 - static_cast<int>(4096.0 - v); }
 constexpr int block = 8;
 constexpr int blocks = screen_width / block;
 
+// Eight blocks make a group, whose run is what all its blocks cover: a wall
+// that lies inside it is passed over a group at a time, as most walls of a
+// crowded view are.
+constexpr int group = 8;
+constexpr int groups = blocks / group;
+
 struct Cover {
   std::array<short, blocks> top, bottom;  // empty when top > bottom
+  std::array<short, groups> group_top, group_bottom;
   Cover() {
     top.fill(1);
     bottom.fill(0);
+    group_top.fill(1);
+    group_bottom.fill(0);
+  }
+  void regroup(int g) {
+    short t = top[static_cast<std::size_t>(g * group)], b = bottom[static_cast<std::size_t>(g * group)];
+    for (int i = g * group + 1; i < (g + 1) * group; ++i) {
+      t = std::max(t, top[static_cast<std::size_t>(i)]);
+      b = std::min(b, bottom[static_cast<std::size_t>(i)]);
+    }
+    group_top[static_cast<std::size_t>(g)] = t;
+    group_bottom[static_cast<std::size_t>(g)] = b;
   }
 };
+static_assert(blocks % group == 0);
 
 // At most this many boxes a wall; blocks that show with fewer than
 // min_gap hidden blocks between them share a box.
@@ -58,15 +77,43 @@ struct WallBoxes {
 // The row of a shallow line's pixel in column x, as the screen's line draws
 // it: at i columns from the left end, round(i dm / d) rows from that end,
 // halves rounded up (left end (xa, ya), right end (xb, yb), xa < xb, the
-// rows apart by at most xb - xa).
-struct EdgeRows {
-  int xa, ya, d, dm, step;
-  EdgeRows(int xa_, int ya_, int xb, int yb)
-      : xa(xa_), ya(ya_), d(xb - xa_), dm(std::abs(yb - ya_)), step(yb >= ya_ ? 1 : -1) {}
-  int row(int x) const {
-    const long long i = x - xa;
-    return ya + step * static_cast<int>((2 * i * dm + d) / (2LL * d));
+// rows apart by at most xb - xa). Asked for columns from left to right, it
+// steps to the next column or the next block's end without a division.
+class EdgeRows {
+ public:
+  EdgeRows(int xa, int ya, int xb, int yb)
+      : xa_(xa), ya_(ya), step_(yb >= ya ? 1 : -1), den_(2LL * (xb - xa)),
+        inc_(2LL * std::abs(yb - ya)), d_(xb - xa) {
+    q7_ = 7 * inc_ / den_;
+    r7_ = 7 * inc_ % den_;
   }
+  int row(int x) {
+    if (x == x_ + 1) {
+      carry(inc_);
+    } else if (x == x_ + block - 1) {
+      q_ += q7_;
+      carry(r7_);
+    } else if (x != x_) {
+      const long long num = 2LL * (x - xa_) * (inc_ / 2) + d_;
+      q_ = num / den_;
+      r_ = num % den_;
+    }
+    x_ = x;
+    return ya_ + step_ * static_cast<int>(q_);
+  }
+
+ private:
+  void carry(long long add) {
+    r_ += add;  // add <= den_ and r_ < den_: at most one carry
+    if (r_ >= den_) {
+      ++q_;
+      r_ -= den_;
+    }
+  }
+  int xa_, ya_, step_;
+  long long den_, inc_, d_, q7_ = 0, r7_ = 0;
+  int x_ = -1000000;
+  long long q_ = 0, r_ = 0;  // quotient and remainder of the offset at x_
 };
 
 void grow(Box& b, int right, int top, int bottom) {
@@ -127,7 +174,16 @@ void visible_boxes(const Wall& w, const Box& window, Cover& cov, WallBoxes& out)
     }
     last_shown[track] = bi;
   };
+  int changed_from = blocks, changed_to = -1;  // blocks whose cover grew
   for (int bi = x0 / block; bi <= x1 / block; ++bi) {
+    if (bi == x0 / block || bi % group == 0) {
+      const int g = bi / group;
+      if (cov.group_top[static_cast<std::size_t>(g)] <= row_lo &&
+          row_hi <= cov.group_bottom[static_cast<std::size_t>(g)]) {
+        bi = (g + 1) * group - 1;  // all of the wall there is covered
+        continue;
+      }
+    }
     const int c0 = std::max(bi * block, x0), c1 = std::min(bi * block + block - 1, x1);
     // lo .. hi holds every pixel of the wall in the block's columns; ft .. fb
     // (when not empty) only pixels it surely draws in every one of them.
@@ -166,14 +222,20 @@ void visible_boxes(const Wall& w, const Box& window, Cover& cov, WallBoxes& out)
     ft = std::max(ft, window.top);
     fb = std::min(fb, window.bottom);
     if (ft > fb) continue;
+    int nt = ct, nb = cb;
     if (ct > cb || (fb - ft > cb - ct && !(ft <= cb + 1 && fb >= ct - 1))) {
-      cov.top[bi] = static_cast<short>(ft);
-      cov.bottom[bi] = static_cast<short>(fb);
+      nt = ft, nb = fb;  // none yet, or a longer run apart from it
     } else if (ft <= cb + 1 && fb >= ct - 1) {
-      cov.top[bi] = static_cast<short>(std::min(ct, ft));
-      cov.bottom[bi] = static_cast<short>(std::max(cb, fb));
+      nt = std::min(ct, ft), nb = std::max(cb, fb);  // touching: joined
+    }
+    if (nt != ct || nb != cb) {
+      cov.top[bi] = static_cast<short>(nt);
+      cov.bottom[bi] = static_cast<short>(nb);
+      changed_from = std::min(changed_from, bi);
+      changed_to = bi;
     }
   }
+  for (int g = changed_from / group; g <= changed_to / group && changed_to >= 0; ++g) cov.regroup(g);
 }
 
 }  // namespace

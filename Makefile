@@ -6,12 +6,13 @@ PREFIX ?= /usr/local
 JOBS ?= $(shell nproc)
 BUILD := build
 ASAN_BUILD := build-asan
+FUZZ_BUILD := build-fuzz
 CMAKE_FLAGS ?=
 ifeq ($(CI),true)
   CMAKE_FLAGS += -DVESKO_WERROR=ON
 endif
 
-.PHONY: all setup build run test test-normal test-asan install clean fuzz soak bench
+.PHONY: all setup build run test test-normal test-asan test-package install package clean fuzz soak bench
 
 all: build
 
@@ -27,7 +28,7 @@ build: setup $(BUILD)/CMakeCache.txt
 run: build
 	./$(BUILD)/vesko $(ARGS)
 
-test: test-normal test-asan test-fuzz
+test: test-normal test-asan test-fuzz test-package
 
 test-normal: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
@@ -43,8 +44,16 @@ test-asan: setup $(ASAN_BUILD)/CMakeCache.txt
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
+# The Debian package (build/vesko_VERSION_ARCH.deb), and its checks: lintian,
+# the desktop entry, the AppStream data, the manual pages, and an install and
+# removal in a scratch root.
+package: build
+	cd $(BUILD) && cpack -G DEB
+test-package: package
+	tests/package/check_deb.sh $(BUILD)/vesko_*.deb
+
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(SOAK_BUILD)
 
 # The fuzz targets (clang++ and libFuzzer, in build-fuzz): each runs for
 # FUZZ_SECONDS (10 minutes unless given); the test run gives each 20 s.

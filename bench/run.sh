@@ -50,6 +50,20 @@ if [ -x "$build/bench/view_bench" ]; then
   echo "== The outside view alone (bench/view_bench)"
   run_bench "$build/bench/view_bench" "$tmp/view.csv"
 fi
+echo "== vesko-polar, the whole default table (bench/polar_bench)"
+run_bench "$build/bench/polar_bench" "$tmp/polar.csv"
+# The program itself, from exec to its three files written.
+polar_out="$tmp/polar"
+mkdir -p "$polar_out"
+polar_ms=()
+for _ in 1 2 3 4 5 6 7 8 9; do
+  start=$(date +%s%N)
+  "$build/vesko-polar" "$polar_out/d.pol" --csv "$polar_out/d.csv" --png "$polar_out/d.png"
+  polar_ms+=($(( ($(date +%s%N) - start) / 1000000 )))
+done
+polar_median=$(printf '%s\n' "${polar_ms[@]}" | sort -n | sed -n 5p)
+echo "vesko-polar d.pol --csv d.csv --png d.png, nine runs: median ${polar_median} ms (all: ${polar_ms[*]})"
+echo
 # The window host twice: as it is, and with SDL's software renderer, which
 # spares a machine without a graphics card the start of Mesa's llvmpipe.
 software=(env SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0)
@@ -83,6 +97,7 @@ if [ -f "$tmp/paint.csv" ]; then
                s ":", which[s], best[s] / ours[s], (best[s] >= ours[s] ? "met" : "MISSED"), batched[s] / ours[s]
     }'
 fi
+echo "$polar_median" | awk '{ printf "vesko-polar, default table:  median %d ms from exec to the files written (goal: under 1000 ms) %s\n", $1, ($1 < 1000 ? "met" : "MISSED") }'
 awk '{ printf "CPU while sailing, %-16s %.2f %% of a core (goal: under 2 %%) %s\n", $2 ":", $3, ($3 < 2 ? "met" : "MISSED") }' "$tmp/cpu.txt"
 awk '/^startup:/ { for (i = 1; i <= NF; ++i) if ($i == "median") m = $(i + 1);
     printf "start-up to the title, %-17s median %s ms (goal: under 200 ms) %s\n", $2 ":", m, (m < 200 ? "met" : "MISSED") }' "$tmp/startup.txt"

@@ -15,18 +15,15 @@ function(vesko_options target)
   endif()
 endfunction()
 
-# vesko_library(NAME [DEPS lib...]) builds every .cpp of the calling folder
-# into the static library vesko_NAME.
+# vesko_library(NAME [SOURCES file...] [DEPS lib...]) builds the given
+# sources, or else every .cpp of the calling folder, into the static library
+# vesko_NAME.
 function(vesko_library name)
   cmake_parse_arguments(ARG "" "" "DEPS;SOURCES" ${ARGN})
   if(ARG_SOURCES)
     set(sources ${ARG_SOURCES})
   else()
     file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
-  endif()
-  if(NOT sources)
-    file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/empty.cpp "")
-    set(sources ${CMAKE_CURRENT_BINARY_DIR}/empty.cpp)
   endif()
   add_library(vesko_${name} STATIC ${sources})
   target_include_directories(vesko_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
@@ -44,10 +41,7 @@ function(vesko_test name)
   endif()
   add_executable(${name}_tests ${sources})
   target_link_libraries(${name}_tests PRIVATE ${ARG_DEPS} GTest::gtest_main Threads::Threads)
-  target_compile_definitions(${name}_tests PRIVATE
-    VESKO_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures"
-    VESKO_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
-    VESKO_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  target_compile_definitions(${name}_tests PRIVATE VESKO_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   vesko_options(${name}_tests)
   include(GoogleTest)
   gtest_discover_tests(${name}_tests DISCOVERY_TIMEOUT 60

@@ -1,7 +1,6 @@
 #include "coast_import.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -9,57 +8,13 @@
 #include <queue>
 #include <set>
 
+#include "scenery/text_reader.h"
 #include "scenery_check.h"
 
 namespace vesko::scenery_tool {
 namespace {
 
 constexpr double pi = 3.14159265358979323846;
-
-std::vector<std::string_view> fields_of(std::string_view line) {
-  std::size_t hash = line.find('#');
-  if (hash != std::string_view::npos) line = line.substr(0, hash);
-  std::vector<std::string_view> out;
-  std::size_t i = 0;
-  auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == ','; };
-  while (i < line.size()) {
-    while (i < line.size() && blank(line[i])) ++i;
-    std::size_t start = i;
-    while (i < line.size() && !blank(line[i])) ++i;
-    if (i > start) out.push_back(line.substr(start, i - start));
-  }
-  return out;
-}
-
-bool number(std::string_view s, double& v) {
-  if (!s.empty() && s[0] == '+') s.remove_prefix(1);
-  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-  return ec == std::errc() && end == s.data() + s.size() && std::isfinite(v);
-}
-
-bool whole(std::string_view s, int& v) {
-  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-  return ec == std::errc() && end == s.data() + s.size();
-}
-
-// Calls f(fields, line number) for every line; stops at the first false.
-template <class F>
-bool each_line(std::string_view text, F f) {
-  int n = 0;
-  std::size_t pos = 0;
-  while (pos <= text.size()) {
-    std::size_t nl = text.find('\n', pos);
-    std::string_view line = text.substr(pos, nl == std::string_view::npos ? std::string_view::npos : nl - pos);
-    if (!f(line, ++n)) return false;
-    if (nl == std::string_view::npos) break;
-    pos = nl + 1;
-  }
-  return true;
-}
-
-std::string at(const std::string& file, int line, const std::string& message) {
-  return file + ":" + std::to_string(line) + ": " + message;
-}
 
 bool lonlat_ok(double lon, double lat) { return lon >= -360 && lon <= 360 && lat >= -90 && lat <= 90; }
 
@@ -223,8 +178,14 @@ struct Simplifier {
     for (int k = i + 1; k < j; ++k) {
       double t;
       double d = seg_dist(p[k], p[i], p[j], &t);
-      if (d > best) best = d, kmax = k;
-      if (std::fabs(t - 0.5) < mid_gap) mid_gap = std::fabs(t - 0.5), kmid = k;
+      if (d > best) {
+        best = d;
+        kmax = k;
+      }
+      if (std::fabs(t - 0.5) < mid_gap) {
+        mid_gap = std::fabs(t - 0.5);
+        kmid = k;
+      }
     }
     double len = dist(p[i], p[j]);
     if (len > maxlen) {
@@ -390,6 +351,327 @@ std::string fmt(const char* f, double a, double b = 0) {
   return buf;
 }
 
+// --- the steps of the import, in their order -------------------------------
+
+bool check_options(const ImportOptions& o, std::string& error) {
+  if (!(o.west < o.east && o.south < o.north)) {
+    error = "the region must have west < east and south < north";
+    return false;
+  }
+  if (o.points < 2) {
+    error = "the point budget must be at least 2";
+    return false;
+  }
+  return true;
+}
+
+void count_input(const std::vector<std::vector<LonLat>>& pieces, ImportReport& r) {
+  for (const auto& p : pieces) {
+    r.input_points += static_cast<int>(p.size());
+    r.input_pieces += !p.empty();  // gmt prints a header for every piece, even an empty one
+  }
+}
+
+// Projects the joined and cut chains into scenery units; drops rings smaller
+// than the smallest island and open chains too short to draw a line.
+bool project_chains(const std::vector<std::vector<LonLat>>& cut, const Projection& proj, const ImportOptions& o,
+                    std::vector<Chain>& chains, ImportReport& r, std::string& error) {
+  for (const auto& c : cut) {
+    Chain ch;
+    ch.ring = c.size() > 3 && key_of(c.front()) == key_of(c.back());
+    ch.geo = c;
+    for (LonLat g : c) {
+      Pt p = proj(g);
+      if (!fits16(p.x) || !fits16(p.y)) {
+        error = "the coast reaches " + fmt("(%.1f, %.1f) km", p.x / 100, p.y / 100) +
+                ", outside the +-327.67 km a scenery holds: choose an origin nearer the region";
+        return false;
+      }
+      ch.p.push_back(p);
+    }
+    if (ch.ring) {
+      double xmin = 1e30, xmax = -1e30, ymin = 1e30, ymax = -1e30;
+      for (Pt p : ch.p) {
+        xmin = std::min(xmin, p.x);
+        xmax = std::max(xmax, p.x);
+        ymin = std::min(ymin, p.y);
+        ymax = std::max(ymax, p.y);
+      }
+      if (std::hypot(xmax - xmin, ymax - ymin) * 10 < o.min_island_m) {
+        ++r.dropped_small;
+        continue;
+      }
+      ++r.rings;
+    } else if (c.size() < 2 || (c.size() <= 3 && key_of(c.front()) == key_of(c.back()))) {
+      continue;
+    }
+    chains.push_back(std::move(ch));
+  }
+  r.chains = static_cast<int>(chains.size());
+  if (chains.empty()) {
+    error = "no coast is left in the region";
+    return false;
+  }
+  return true;
+}
+
+// Rounding can make lines cross that did not; splits the spans of every
+// crossing with more of the original coast until none is left (or no span
+// can be split further). Leaves the last build in b.
+void mend_crossings(const std::vector<Chain>& chains, const Simplifier& simplifier,
+                    std::vector<std::vector<char>>& keep, double maxlen, Built& b, ImportReport& r) {
+  r.crossings_mended = 0;
+  for (int pass = 0; pass < 100; ++pass) {
+    b = build(chains, keep, maxlen);
+    auto w = to_scenery(b);
+    r.crossings = find_crossings(*w);
+    if (r.crossings.empty()) return;
+    bool progress = false;
+    for (const Crossing& c : r.crossings)
+      for (int line : {c.a, c.b}) {
+        const SpanRef& s = b.line_span[line];
+        if (s.j - s.i < 2) continue;
+        Span sp = simplifier.span(s.chain, s.i, s.j);
+        if (!keep[s.chain][sp.k]) {
+          keep[s.chain][sp.k] = 1;
+          ++r.crossings_mended;
+          progress = true;
+        }
+      }
+    if (!progress) return;
+  }
+}
+
+// Simplifies the chains to the point budget. The points that split long
+// lines and mend crossings come on top of the simplifier's, so a build over
+// budget is simplified again with a budget smaller by the excess.
+bool simplify_to_budget(const std::vector<Chain>& chains, const ImportOptions& o, Built& b, ImportReport& r,
+                        std::string& error) {
+  const double tol = o.tolerance_m / 10, maxlen = o.max_line_km * 100;
+  Simplifier simplifier{chains, tol, maxlen};
+  int target = o.points;
+  for (int round = 0;; ++round) {
+    int total = 0;
+    auto keep = simplifier.run(target, total);
+    if (total > o.points) {
+      error = "the " + std::to_string(chains.size()) + " coast pieces need at least " + std::to_string(total) +
+              " points, more than the budget of " + std::to_string(o.points);
+      return false;
+    }
+    mend_crossings(chains, simplifier, keep, maxlen, b, r);
+    int excess = static_cast<int>(b.x.size()) - o.points;
+    if (excess <= 0 || round >= 12) break;
+    target -= excess;
+  }
+  if (static_cast<int>(b.x.size()) > o.points) {
+    error = "the coast does not fit into " + std::to_string(o.points) + " points";
+    return false;
+  }
+  return true;
+}
+
+double largest_deviation_m(const std::vector<Chain>& chains, const Built& b) {
+  double largest = 0;
+  for (const SpanRef& s : b.line_span) {
+    const auto& p = chains[s.chain].p;
+    for (int k = s.i + 1; k < s.j; ++k) largest = std::max(largest, seg_dist(p[k], p[s.i], p[s.j]) * 10);
+  }
+  return largest;
+}
+
+// The scenery as it fills: the coast's points and lines, then the features'.
+struct SceneryBuilder {
+  TextScenery s;
+  std::vector<int> chain_of_line;  // the coast chain a line stands for; -1 for a feature's
+
+  // The new point's index, or -1 when the point table is full.
+  int add_point(int x, int y, int h, const std::string& name) {
+    Scenery& w = *s.world;
+    if (w.npunt >= max_points) return -1;
+    w.x[w.npunt] = x;
+    w.y[w.npunt] = y;
+    w.h[w.npunt] = std::clamp(h, -32768, 32767);
+    s.point_names.push_back(name);
+    return w.npunt++;
+  }
+  bool add_line(int a, int b, int chain) {
+    Scenery& w = *s.world;
+    if (w.nlyn >= max_lines) return false;
+    w.p1[w.nlyn] = a;
+    w.p2[w.nlyn] = b;
+    chain_of_line.push_back(chain);
+    ++w.nlyn;
+    return true;
+  }
+  Pt point(int i) const { return {static_cast<double>(s.world->x[i]), static_cast<double>(s.world->y[i])}; }
+};
+
+bool too_many(std::string& error) {
+  error = "the features do not fit: more than " + std::to_string(max_points) + " points or " +
+          std::to_string(max_lines) + " lines";
+  return false;
+}
+
+std::pair<int, int> rounded(Pt p) {
+  return {static_cast<int>(std::lround(p.x)), static_cast<int>(std::lround(p.y))};
+}
+
+// The coast's points with their zone heights, and its lines, each chain under
+// a comment that says where it starts.
+void add_coast(const std::vector<Chain>& chains, const Built& b, const Zones& zones, const ImportOptions& o,
+               SceneryBuilder& sb) {
+  sb.s.name = o.name;
+  sb.s.geo = o.geo;
+  sb.s.geo.present = true;
+  for (std::size_t i = 0; i < b.x.size(); ++i) sb.add_point(b.x[i], b.y[i], zones.height_at(b.geo[i]), "");
+  std::size_t next_chain = 0;
+  for (std::size_t i = 0; i < b.lines.size(); ++i) {
+    if (next_chain < b.chain_first_line.size() && b.chain_first_line[next_chain].first == static_cast<int>(i)) {
+      const Chain& ch = chains[b.chain_first_line[next_chain].second];
+      sb.s.line_comments.push_back({static_cast<int>(i), std::string(ch.ring ? "island or closed coast" : "coast") +
+                                                             fmt(" from %.4f E %.4f N", ch.geo[0].lon, ch.geo[0].lat)});
+      ++next_chain;
+    }
+    sb.add_line(b.lines[i].first, b.lines[i].second, b.line_span[i].chain);
+  }
+}
+
+// A dam's ends join the nearest coast points; the waypoints between and the
+// steps that keep every line short are new points at the dam's height.
+bool add_dams(const std::vector<Feature>& features, const Projection& proj, double maxlen, SceneryBuilder& sb,
+              ImportReport& r, std::string& error) {
+  Scenery& w = *sb.s.world;
+  const int coast_points = w.npunt;
+  for (const Feature& f : features) {
+    if (f.kind != Feature::dam) continue;
+    std::vector<int> ends;
+    for (LonLat g : {f.path.front(), f.path.back()}) {
+      Pt p = proj(g);
+      int best = -1;
+      double bd = 1e30;
+      for (int i = 0; i < coast_points; ++i) {
+        double d = std::hypot(w.x[i] - p.x, w.y[i] - p.y);
+        if (d < bd) {
+          bd = d;
+          best = i;
+        }
+      }
+      if (bd > 200) {
+        error = at_line(f.file, f.source, "dam " + f.name + ": no coast point within 2 km of " +
+                                              fmt("%.4f E %.4f N", g.lon, g.lat));
+        return false;
+      }
+      ends.push_back(best);
+    }
+    sb.s.line_comments.push_back({w.nlyn, "dam " + f.name});
+    int h = static_cast<int>(std::lround(f.height));
+    int prev = ends[0];
+    int lines_before = w.nlyn;
+    for (std::size_t k = 1; k < f.path.size(); ++k) {
+      Pt a = sb.point(prev);
+      bool last = k + 1 == f.path.size();
+      Pt e = last ? sb.point(ends[1]) : proj(f.path[k]);
+      int parts = std::max(1, static_cast<int>(std::ceil(dist(a, e) / maxlen)));
+      for (int step = 1; step <= parts; ++step) {
+        int cur;
+        if (step == parts && last) {
+          cur = ends[1];
+        } else {
+          double t = static_cast<double>(step) / parts;
+          auto [x, y] = rounded({a.x + t * (e.x - a.x), a.y + t * (e.y - a.y)});
+          cur = sb.add_point(x, y, h, "");
+          if (cur < 0) return too_many(error);
+        }
+        if (!sb.add_line(prev, cur, -1)) return too_many(error);
+        prev = cur;
+      }
+    }
+    r.notes.push_back("dam " + f.name + ": points " + std::to_string(ends[0]) + " to " + std::to_string(ends[1]) +
+                      ", " + std::to_string(w.nlyn - lines_before) + " lines");
+  }
+  return true;
+}
+
+// Towers stand on land: one that the simplified coast leaves on the water
+// side (or less than 15 m inland) moves across it, 30 m inland of the nearest
+// line. Its land side is the side of the nearest original coast segment.
+Pt place_on_land(Pt p, const std::vector<Chain>& chains, const SceneryBuilder& sb, std::string& note) {
+  double best = 1e30;
+  int bc = -1;
+  Pt a0{}, a1{};
+  for (std::size_t c = 0; c < chains.size(); ++c)
+    for (std::size_t k = 0; k + 1 < chains[c].p.size(); ++k) {
+      double d = seg_dist(p, chains[c].p[k], chains[c].p[k + 1]);
+      if (d < best) {
+        best = d;
+        bc = static_cast<int>(c);
+        a0 = chains[c].p[k];
+        a1 = chains[c].p[k + 1];
+      }
+    }
+  if (bc < 0 || best > 100) return p;
+  double land = side(p, a0, a1);
+  const Scenery& w = *sb.s.world;
+  double sbest = 1e30;
+  Pt s0{}, s1{};
+  for (int i = 0; i < w.nlyn; ++i) {
+    if (sb.chain_of_line[i] != bc) continue;
+    Pt q0 = sb.point(w.p1[i]), q1 = sb.point(w.p2[i]);
+    double d = seg_dist(p, q0, q1);
+    if (d < sbest) {
+      sbest = d;
+      s0 = q0;
+      s1 = q1;
+    }
+  }
+  if (sbest > 100) return p;
+  double now = side(p, s0, s1);
+  if ((now > 0) == (land > 0) && sbest >= 1.5) return p;
+  double t;
+  seg_dist(p, s0, s1, &t);
+  t = std::clamp(t, 0.0, 1.0);
+  double dx = s1.x - s0.x, dy = s1.y - s0.y, len = std::hypot(dx, dy);
+  double nx = -dy / len, ny = dx / len;  // left of the line
+  if (land < 0) {
+    nx = -nx;
+    ny = -ny;
+  }
+  Pt moved{s0.x + t * dx + 3 * nx, s0.y + t * dy + 3 * ny};
+  note = fmt(", moved %.0f m inland", dist(p, moved) * 10);
+  return moved;
+}
+
+// Point objects and lighthouses: a tower point with its object line, and for
+// a lighthouse a beacon point on the same spot holding the range.
+bool add_towers(const std::vector<Feature>& features, const Projection& proj, const std::vector<Chain>& chains,
+                SceneryBuilder& sb, ImportReport& r, std::string& error) {
+  Scenery& w = *sb.s.world;
+  bool objects_noted = false;
+  for (const Feature& f : features) {
+    if (f.kind == Feature::dam) continue;
+    std::string note;
+    Pt p = place_on_land(proj(f.path[0]), chains, sb, note);
+    auto [x, y] = rounded(p);
+    if (!fits16(x) || !fits16(y)) {
+      error = at_line(f.file, f.source, f.name + " lies outside the +-327.67 km a scenery holds");
+      return false;
+    }
+    if (!objects_noted) sb.s.line_comments.push_back({w.nlyn, "point objects and lighthouses"});
+    objects_noted = true;
+    int tower = sb.add_point(x, y, static_cast<int>(std::lround(f.height)), f.name);
+    if (tower < 0) return too_many(error);
+    if (!sb.add_line(-1, f.hidden ? -tower : tower, -1)) return too_many(error);
+    if (f.kind == Feature::light) {
+      int beacon = sb.add_point(x, y, f.range_km, f.name + "-beacon");
+      if (beacon < 0) return too_many(error);
+      w.bak[f.slot] = beacon;
+    }
+    r.notes.push_back(std::string(f.kind == Feature::light ? "light " : "object ") + f.name + ": point " +
+                      std::to_string(tower) + fmt(" at (%.2f, %.2f) km", x / 100.0, y / 100.0) + note);
+  }
+  return true;
+}
+
 }  // namespace
 
 int Zones::height_at(LonLat p) const {
@@ -418,13 +700,16 @@ bool read_coast(std::string_view text, const std::string& file, std::vector<std:
       open = true;
       return true;
     }
-    auto f = fields_of(line);
+    auto f = split_fields(line, true);
     double lon, lat;
-    if (f.size() < 2 || !number(f[0], lon) || !number(f[1], lat) || !lonlat_ok(lon, lat)) {
-      error = at(file, n, "expected a longitude and a latitude in degrees");
+    if (f.size() < 2 || !read_number(f[0], lon) || !read_number(f[1], lat) || !lonlat_ok(lon, lat)) {
+      error = at_line(file, n, "expected a longitude and a latitude in degrees");
       return false;
     }
-    if (!open) pieces.emplace_back(), open = true;
+    if (!open) {
+      pieces.emplace_back();
+      open = true;
+    }
     pieces.back().push_back({lon, lat});
     return true;
   });
@@ -440,20 +725,20 @@ bool read_zones(std::string_view text, const std::string& file, Zones& zones, st
   Zone* open = nullptr;
   int open_line = 0;
   bool ok = each_line(text, [&](std::string_view line, int n) {
-    auto f = fields_of(line);
+    auto f = split_fields(line, true);
     if (f.empty()) return true;
     if (open) {
       if (f[0] == "end") {
         if (open->polygon.size() < 3) {
-          error = at(file, n, "polygon " + open->name + " needs at least three corners");
+          error = at_line(file, n, "polygon " + open->name + " needs at least three corners");
           return false;
         }
         open = nullptr;
         return true;
       }
       double lon, lat;
-      if (f.size() != 2 || !number(f[0], lon) || !number(f[1], lat) || !lonlat_ok(lon, lat)) {
-        error = at(file, n, "expected a corner (longitude latitude) or end");
+      if (f.size() != 2 || !read_number(f[0], lon) || !read_number(f[1], lat) || !lonlat_ok(lon, lat)) {
+        error = at_line(file, n, "expected a corner (longitude latitude) or end");
         return false;
       }
       open->polygon.push_back({lon, lat});
@@ -461,8 +746,8 @@ bool read_zones(std::string_view text, const std::string& file, Zones& zones, st
     }
     int h;
     if (f[0] == "default") {
-      if (f.size() != 2 || !whole(f[1], h)) {
-        error = at(file, n, "default takes a height in whole metres");
+      if (f.size() != 2 || !read_whole(f[1], h)) {
+        error = at_line(file, n, "default takes a height in whole metres");
         return false;
       }
       zones.default_height = h;
@@ -470,9 +755,9 @@ bool read_zones(std::string_view text, const std::string& file, Zones& zones, st
     }
     if (f[0] == "box") {
       double w, e, s, no;
-      if (f.size() < 6 || f.size() > 7 || !number(f[1], w) || !number(f[2], e) || !number(f[3], s) ||
-          !number(f[4], no) || !whole(f[5], h) || w >= e || s >= no) {
-        error = at(file, n, "box takes west east south north (degrees, west < east, south < north), a height "
+      if (f.size() < 6 || f.size() > 7 || !read_number(f[1], w) || !read_number(f[2], e) || !read_number(f[3], s) ||
+          !read_number(f[4], no) || !read_whole(f[5], h) || w >= e || s >= no) {
+        error = at_line(file, n, "box takes west east south north (degrees, west < east, south < north), a height "
                             "and an optional name");
         return false;
       }
@@ -480,8 +765,8 @@ bool read_zones(std::string_view text, const std::string& file, Zones& zones, st
       return true;
     }
     if (f[0] == "polygon") {
-      if (f.size() < 2 || f.size() > 3 || !whole(f[1], h)) {
-        error = at(file, n, "polygon takes a height and an optional name; its corners follow, then end");
+      if (f.size() < 2 || f.size() > 3 || !read_whole(f[1], h)) {
+        error = at_line(file, n, "polygon takes a height and an optional name; its corners follow, then end");
         return false;
       }
       zones.zones.push_back({{}, h, f.size() == 3 ? std::string(f[2]) : ""});
@@ -489,11 +774,11 @@ bool read_zones(std::string_view text, const std::string& file, Zones& zones, st
       open_line = n;
       return true;
     }
-    error = at(file, n, "unknown zone record '" + std::string(f[0]) + "'");
+    error = at_line(file, n, "unknown zone record '" + std::string(f[0]) + "'");
     return false;
   });
   if (ok && open) {
-    error = at(file, open_line, "polygon without end");
+    error = at_line(file, open_line, "polygon without end");
     return false;
   }
   return ok;
@@ -505,22 +790,23 @@ bool read_features(std::string_view text, const std::string& file, std::vector<F
   std::set<int> slots;
   std::set<std::string> names;
   return each_line(text, [&](std::string_view line, int n) {
-    auto f = fields_of(line);
+    auto f = split_fields(line, true);
     if (f.empty()) return true;
     auto bad = [&](const std::string& m) {
-      error = at(file, n, m);
+      error = at_line(file, n, m);
       return false;
     };
     Feature ft{};
+    ft.file = file;
     ft.source = n;
     if (f.size() >= 2) ft.name = std::string(f[1]);
     if (f.size() >= 2 && !names.insert(ft.name).second) return bad("a second feature named " + ft.name);
     auto pos = [&](std::size_t i, LonLat& p) {
-      return number(f[i], p.lon) && number(f[i + 1], p.lat) && lonlat_ok(p.lon, p.lat);
+      return read_number(f[i], p.lon) && read_number(f[i + 1], p.lat) && lonlat_ok(p.lon, p.lat);
     };
     if (f[0] == "dam") {
       // dam NAME HEIGHT LON LAT LON LAT [LON LAT ...]
-      if (f.size() < 7 || (f.size() - 3) % 2 != 0 || !number(f[2], ft.height))
+      if (f.size() < 7 || (f.size() - 3) % 2 != 0 || !read_number(f[2], ft.height))
         return bad("dam takes a name, a height and two or more positions (longitude latitude)");
       ft.kind = Feature::dam;
       for (std::size_t i = 3; i + 1 < f.size(); i += 2) {
@@ -532,8 +818,8 @@ bool read_features(std::string_view text, const std::string& file, std::vector<F
     } else if (f[0] == "light") {
       // light NAME LON LAT HEIGHT RANGE SLOT
       LonLat p;
-      if (f.size() != 7 || !pos(2, p) || !number(f[4], ft.height) || !whole(f[5], ft.range_km) ||
-          !whole(f[6], ft.slot))
+      if (f.size() != 7 || !pos(2, p) || !read_number(f[4], ft.height) || !read_whole(f[5], ft.range_km) ||
+          !read_whole(f[6], ft.slot))
         return bad("light takes a name, longitude, latitude, height (m), range (km) and beacon slot");
       if (ft.slot < 1 || ft.slot > 9) return bad("light " + ft.name + ": beacon slot must be 1 .. 9");
       if (!slots.insert(ft.slot).second) return bad("light " + ft.name + ": beacon slot " +
@@ -544,7 +830,7 @@ bool read_features(std::string_view text, const std::string& file, std::vector<F
     } else if (f[0] == "object") {
       // object NAME LON LAT HEIGHT [hidden]
       LonLat p;
-      if (f.size() < 5 || f.size() > 6 || !pos(2, p) || !number(f[4], ft.height) ||
+      if (f.size() < 5 || f.size() > 6 || !pos(2, p) || !read_number(f[4], ft.height) ||
           (f.size() == 6 && f[5] != "hidden"))
         return bad("object takes a name, longitude, latitude, height (m) and optionally hidden");
       ft.kind = Feature::object;
@@ -564,257 +850,25 @@ bool read_features(std::string_view text, const std::string& file, std::vector<F
 bool import_coast(const std::vector<std::vector<LonLat>>& pieces, const ImportOptions& o, const Zones& zones,
                   const std::vector<Feature>& features, TextScenery& out, ImportReport& r, std::string& error) {
   r = ImportReport{};
-  if (!(o.west < o.east && o.south < o.north)) {
-    error = "the region must have west < east and south < north";
-    return false;
-  }
-  if (o.points < 2) {
-    error = "the point budget must be at least 2";
-    return false;
-  }
-  for (const auto& p : pieces) {
-    r.input_points += static_cast<int>(p.size());
-    r.input_pieces += !p.empty();  // gmt prints a header for every piece, even an empty one
-  }
-
+  if (!check_options(o, error)) return false;
+  count_input(pieces, r);
   auto joined = join_pieces(pieces, r.joins);
   auto cut = drop_border(joined, o, r.border_segments);
-
-  Projection proj(o.geo);
+  const Projection proj(o.geo);
   std::vector<Chain> chains;
-  for (auto& c : cut) {
-    Chain ch;
-    ch.ring = c.size() > 3 && key_of(c.front()) == key_of(c.back());
-    ch.geo = c;
-    for (LonLat g : c) {
-      Pt p = proj(g);
-      if (!fits16(p.x) || !fits16(p.y)) {
-        error = "the coast reaches " + fmt("(%.1f, %.1f) km", p.x / 100, p.y / 100) +
-                ", outside the +-327.67 km a scenery holds: choose an origin nearer the region";
-        return false;
-      }
-      ch.p.push_back(p);
-    }
-    if (ch.ring) {
-      double xmin = 1e30, xmax = -1e30, ymin = 1e30, ymax = -1e30;
-      for (Pt p : ch.p) xmin = std::min(xmin, p.x), xmax = std::max(xmax, p.x), ymin = std::min(ymin, p.y),
-                        ymax = std::max(ymax, p.y);
-      if (std::hypot(xmax - xmin, ymax - ymin) * 10 < o.min_island_m) {
-        ++r.dropped_small;
-        continue;
-      }
-      ++r.rings;
-    } else if (c.size() < 2 || (c.size() <= 3 && key_of(c.front()) == key_of(c.back()))) {
-      continue;
-    }
-    chains.push_back(std::move(ch));
-  }
-  r.chains = static_cast<int>(chains.size());
-  if (chains.empty()) {
-    error = "no coast is left in the region";
-    return false;
-  }
-
-  const double tol = o.tolerance_m / 10, maxlen = o.max_line_km * 100;
-  Simplifier simplifier{chains, tol, maxlen};
+  if (!project_chains(cut, proj, o, chains, r, error)) return false;
+  const double maxlen = o.max_line_km * 100;
   Built b;
-  int target = o.points;
-  for (int round = 0;; ++round) {
-    int total = 0;
-    auto keep = simplifier.run(target, total);
-    if (total > o.points) {
-      error = "the " + std::to_string(chains.size()) + " coast pieces need at least " + std::to_string(total) +
-              " points, more than the budget of " + std::to_string(o.points);
-      return false;
-    }
-    // Rounding can make lines cross that did not; split the spans of every
-    // crossing with more of the original coast until none is left.
-    r.crossings_mended = 0;
-    for (int pass = 0; pass < 100; ++pass) {
-      b = build(chains, keep, maxlen);
-      auto w = to_scenery(b);
-      r.crossings = find_crossings(*w);
-      if (r.crossings.empty()) break;
-      bool progress = false;
-      for (const Crossing& c : r.crossings)
-        for (int line : {c.a, c.b}) {
-          const SpanRef& s = b.line_span[line];
-          if (s.j - s.i < 2) continue;
-          Span sp = simplifier.span(s.chain, s.i, s.j);
-          if (!keep[s.chain][sp.k]) {
-            keep[s.chain][sp.k] = 1;
-            ++r.crossings_mended;
-            progress = true;
-          }
-        }
-      if (!progress) break;
-    }
-    int excess = static_cast<int>(b.x.size()) - o.points;
-    if (excess <= 0 || round >= 12) break;
-    target -= excess;
-  }
-  if (static_cast<int>(b.x.size()) > o.points) {
-    error = "the coast does not fit into " + std::to_string(o.points) + " points";
-    return false;
-  }
+  if (!simplify_to_budget(chains, o, b, r, error)) return false;
   r.coast_points = static_cast<int>(b.x.size());
-  for (const SpanRef& s : b.line_span) {
-    const auto& p = chains[s.chain].p;
-    for (int k = s.i + 1; k < s.j; ++k)
-      r.largest_deviation_m = std::max(r.largest_deviation_m, seg_dist(p[k], p[s.i], p[s.j]) * 10);
-  }
-
-  // The scenery: coast points, then the features' points and lines.
-  TextScenery s;
-  Scenery& w = *s.world;
-  s.name = o.name;
-  s.geo = o.geo;
-  s.geo.present = true;
-  std::vector<int> chain_of_line;
-  auto add_point = [&](int x, int y, int h, const std::string& name) -> int {
-    if (w.npunt >= max_points) return -1;
-    w.x[w.npunt] = x;
-    w.y[w.npunt] = y;
-    w.h[w.npunt] = std::clamp(h, -32768, 32767);
-    s.point_names.push_back(name);
-    return w.npunt++;
-  };
-  auto add_line = [&](int a, int b2, int chain) {
-    if (w.nlyn >= max_lines) return false;
-    w.p1[w.nlyn] = a;
-    w.p2[w.nlyn] = b2;
-    chain_of_line.push_back(chain);
-    ++w.nlyn;
-    return true;
-  };
-  for (std::size_t i = 0; i < b.x.size(); ++i) add_point(b.x[i], b.y[i], zones.height_at(b.geo[i]), "");
-  std::size_t next_chain = 0;
-  for (std::size_t i = 0; i < b.lines.size(); ++i) {
-    if (next_chain < b.chain_first_line.size() && b.chain_first_line[next_chain].first == static_cast<int>(i)) {
-      const Chain& ch = chains[b.chain_first_line[next_chain].second];
-      s.line_comments.push_back({static_cast<int>(i), std::string(ch.ring ? "island or closed coast" : "coast") +
-                                                          fmt(" from %.4f E %.4f N", ch.geo[0].lon, ch.geo[0].lat)});
-      ++next_chain;
-    }
-    add_line(b.lines[i].first, b.lines[i].second, b.line_span[i].chain);
-  }
-
-  auto too_many = [&] {
-    error = "the features do not fit: more than " + std::to_string(max_points) + " points or " +
-            std::to_string(max_lines) + " lines";
-    return false;
-  };
-  auto rounded = [](Pt p) { return std::make_pair(static_cast<int>(std::lround(p.x)), static_cast<int>(std::lround(p.y))); };
-  const int coast_points = w.npunt;
-  for (const Feature& f : features) {
-    if (f.kind != Feature::dam) continue;
-    // The ends join the nearest coast points; the waypoints between and the
-    // steps that keep every line short are new points at the dam's height.
-    std::vector<int> ends;
-    for (LonLat g : {f.path.front(), f.path.back()}) {
-      Pt p = proj(g);
-      int best = -1;
-      double bd = 1e30;
-      for (int i = 0; i < coast_points; ++i) {
-        double d = std::hypot(w.x[i] - p.x, w.y[i] - p.y);
-        if (d < bd) bd = d, best = i;
-      }
-      if (bd > 200) {
-        error = at("features", f.source, "dam " + f.name + ": no coast point within 2 km of " +
-                                             fmt("%.4f E %.4f N", g.lon, g.lat));
-        return false;
-      }
-      ends.push_back(best);
-    }
-    s.line_comments.push_back({w.nlyn, "dam " + f.name});
-    int h = static_cast<int>(std::lround(f.height));
-    int prev = ends[0];
-    int lines_before = w.nlyn;
-    for (std::size_t k = 1; k < f.path.size(); ++k) {
-      Pt a{static_cast<double>(w.x[prev]), static_cast<double>(w.y[prev])};
-      bool last = k + 1 == f.path.size();
-      Pt e = last ? Pt{static_cast<double>(w.x[ends[1]]), static_cast<double>(w.y[ends[1]])} : proj(f.path[k]);
-      int parts = std::max(1, static_cast<int>(std::ceil(dist(a, e) / maxlen)));
-      for (int step = 1; step <= parts; ++step) {
-        int cur;
-        if (step == parts && last) {
-          cur = ends[1];
-        } else {
-          double t = static_cast<double>(step) / parts;
-          auto [x, y] = rounded({a.x + t * (e.x - a.x), a.y + t * (e.y - a.y)});
-          cur = add_point(x, y, h, "");
-          if (cur < 0) return too_many();
-        }
-        if (!add_line(prev, cur, -1)) return too_many();
-        prev = cur;
-      }
-    }
-    r.notes.push_back("dam " + f.name + ": points " + std::to_string(ends[0]) + " to " + std::to_string(ends[1]) +
-                      ", " + std::to_string(w.nlyn - lines_before) + " lines");
-  }
-
-  // Towers stand on land: one that the simplified coast leaves on the water
-  // side moves across it, 30 m inland of the nearest line.
-  auto place_on_land = [&](Pt p, std::string& note) -> Pt {
-    double best = 1e30;
-    int bc = -1;
-    Pt a0{}, a1{};
-    for (std::size_t c = 0; c < chains.size(); ++c)
-      for (std::size_t k = 0; k + 1 < chains[c].p.size(); ++k) {
-        double d = seg_dist(p, chains[c].p[k], chains[c].p[k + 1]);
-        if (d < best) best = d, bc = static_cast<int>(c), a0 = chains[c].p[k], a1 = chains[c].p[k + 1];
-      }
-    if (bc < 0 || best > 100) return p;
-    double land = side(p, a0, a1);
-    double sbest = 1e30;
-    Pt s0{}, s1{};
-    for (int i = 0; i < w.nlyn; ++i) {
-      if (chain_of_line[i] != bc) continue;
-      Pt q0{static_cast<double>(w.x[w.p1[i]]), static_cast<double>(w.y[w.p1[i]])};
-      Pt q1{static_cast<double>(w.x[w.p2[i]]), static_cast<double>(w.y[w.p2[i]])};
-      double d = seg_dist(p, q0, q1);
-      if (d < sbest) sbest = d, s0 = q0, s1 = q1;
-    }
-    if (sbest > 100) return p;
-    double now = side(p, s0, s1);
-    if ((now > 0) == (land > 0) && sbest >= 1.5) return p;
-    double t;
-    seg_dist(p, s0, s1, &t);
-    t = std::clamp(t, 0.0, 1.0);
-    double dx = s1.x - s0.x, dy = s1.y - s0.y, len = std::hypot(dx, dy);
-    double nx = -dy / len, ny = dx / len;  // left of the line
-    if (land < 0) nx = -nx, ny = -ny;
-    Pt moved{s0.x + t * dx + 3 * nx, s0.y + t * dy + 3 * ny};
-    note = fmt(", moved %.0f m inland", dist(p, moved) * 10);
-    return moved;
-  };
-
-  bool objects_noted = false;
-  for (const Feature& f : features) {
-    if (f.kind == Feature::dam) continue;
-    std::string note;
-    Pt p = place_on_land(proj(f.path[0]), note);
-    auto [x, y] = rounded(p);
-    if (!fits16(x) || !fits16(y)) {
-      error = at("features", f.source, f.name + " lies outside the +-327.67 km a scenery holds");
-      return false;
-    }
-    if (!objects_noted) s.line_comments.push_back({w.nlyn, "point objects and lighthouses"});
-    objects_noted = true;
-    int tower = add_point(x, y, static_cast<int>(std::lround(f.height)), f.name);
-    if (tower < 0) return too_many();
-    if (!add_line(-1, f.hidden ? -tower : tower, -1)) return too_many();
-    if (f.kind == Feature::light) {
-      int beacon = add_point(x, y, f.range_km, f.name + "-beacon");
-      if (beacon < 0) return too_many();
-      w.bak[f.slot] = beacon;
-    }
-    r.notes.push_back(std::string(f.kind == Feature::light ? "light " : "object ") + f.name + ": point " +
-                      std::to_string(tower) + fmt(" at (%.2f, %.2f) km", x / 100.0, y / 100.0) + note);
-  }
-  r.crossings = find_crossings(w);
-  s.world->filename = o.name;
-  out = std::move(s);
+  r.largest_deviation_m = largest_deviation_m(chains, b);
+  SceneryBuilder sb;
+  add_coast(chains, b, zones, o, sb);
+  if (!add_dams(features, proj, maxlen, sb, r, error)) return false;
+  if (!add_towers(features, proj, chains, sb, r, error)) return false;
+  r.crossings = find_crossings(*sb.s.world);
+  sb.s.world->filename = o.name;
+  out = std::move(sb.s);
   return true;
 }
 

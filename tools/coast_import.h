@@ -51,7 +51,8 @@ struct Feature {
   int range_km = 0;          // light
   int slot = 0;              // light: beacon slot 1 .. 9
   bool hidden = false;       // object: off the map
-  int source = 0;            // line in the features file
+  std::string file;          // the features file it was read from
+  int source = 0;            // its line there
 };
 
 // Readers; false with "file:line: problem".

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "platform/screen.h"
+#include "scenery/text_reader.h"
 
 namespace vesko::scenery_tool {
 namespace {
@@ -140,8 +141,6 @@ Picture draw_scenery_map(const Scenery& w, const MapOptions& o) {
 bool read_track(std::string_view text, const std::string& file, std::vector<std::pair<double, double>>& track,
                 std::string& error) {
   track.clear();
-  int n = 0;
-  std::size_t pos = 0;
   auto value = [](std::string_view line, std::string_view key, double& v) {
     std::size_t k = line.find(key);
     if (k == std::string_view::npos) return false;
@@ -150,21 +149,19 @@ bool read_track(std::string_view text, const std::string& file, std::vector<std:
     auto [end, ec] = std::from_chars(line.data() + s, line.data() + line.size(), v);
     return ec == std::errc() && end != line.data() + s && std::isfinite(v);
   };
-  while (pos < text.size()) {
-    std::size_t nl = text.find('\n', pos);
-    std::string_view line = text.substr(pos, nl == std::string_view::npos ? std::string_view::npos : nl - pos);
-    ++n;
-    pos = nl == std::string_view::npos ? text.size() : nl + 1;
+  bool ok = each_line(text, [&](std::string_view line, int n) {
     bool has_x = line.find("\"xloc\"") != std::string_view::npos;
     bool has_y = line.find("\"yloc\"") != std::string_view::npos;
-    if (!has_x && !has_y) continue;
+    if (!has_x && !has_y) return true;
     double x, y;
     if (!value(line, "\"xloc\"", x) || !value(line, "\"yloc\"", y) || std::fabs(x) > 1e5 || std::fabs(y) > 1e5) {
-      error = file + ":" + std::to_string(n) + ": expected numbers for xloc and yloc";
+      error = at_line(file, n, "expected numbers for xloc and yloc");
       return false;
     }
     track.push_back({x, y});
-  }
+    return true;
+  });
+  if (!ok) return false;
   if (track.empty()) {
     error = file + ": no positions (xloc, yloc) in it";
     return false;

@@ -2,41 +2,15 @@
 
 #include <cerrno>
 #include <charconv>
-#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <map>
 #include <sstream>
 
+#include "scenery/text_reader.h"
+
 namespace vesko::scenery_tool {
 namespace {
-
-std::vector<std::string_view> split_fields(std::string_view line) {
-  std::size_t hash = line.find('#');
-  if (hash != std::string_view::npos) line = line.substr(0, hash);
-  std::vector<std::string_view> out;
-  std::size_t i = 0;
-  while (i < line.size()) {
-    while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\r')) ++i;
-    std::size_t start = i;
-    while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r') ++i;
-    if (i > start) out.push_back(line.substr(start, i - start));
-  }
-  return out;
-}
-
-bool parse_long(std::string_view s, long& v) {
-  if (!s.empty() && s[0] == '+') s.remove_prefix(1);
-  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-  return ec == std::errc() && end == s.data() + s.size();
-}
-
-// Only finite degrees: a nan would pass every range test after it.
-bool parse_double(std::string_view s, double& v) {
-  if (!s.empty() && s[0] == '+') s.remove_prefix(1);
-  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-  return ec == std::errc() && end == s.data() + s.size() && std::isfinite(v);
-}
 
 bool is_name(std::string_view s) {
   return !s.empty() && !(s[0] >= '0' && s[0] <= '9') && s[0] != '-' && s[0] != '+' &&
@@ -64,24 +38,15 @@ class TextParser {
   TextParser(const std::string& file, TextScenery& out) : file_(file), out_(out) {}
 
   bool run(std::string_view text) {
-    int number = 0;
-    std::size_t pos = 0;
-    while (pos <= text.size()) {
-      std::size_t nl = text.find('\n', pos);
-      std::string_view line = text.substr(pos, nl == std::string_view::npos ? std::string_view::npos : nl - pos);
-      ++number;
-      if (!record(split_fields(line), number)) return false;
-      if (nl == std::string_view::npos) break;
-      pos = nl + 1;
-    }
-    return finish();
+    return each_line(text, [this](std::string_view line, int n) { return record(split_fields(line), n); }) &&
+           finish();
   }
 
   std::string error;
 
  private:
   bool fail(int line, const std::string& message) {
-    error = file_ + ":" + std::to_string(line) + ": " + message;
+    error = at_line(file_, line, message);
     return false;
   }
 
@@ -102,7 +67,7 @@ class TextParser {
     }
     if (key == "reference-latitude") {
       double v;
-      if (f.size() != 2 || !parse_double(f[1], v) || v <= -90 || v >= 90)
+      if (f.size() != 2 || !read_number(f[1], v) || v <= -90 || v >= 90)
         return fail(line, "reference-latitude takes one latitude in degrees, -90 .. 90");
       if (seen_ref_) return fail(line, "second reference-latitude record");
       seen_ref_ = true;
@@ -112,7 +77,7 @@ class TextParser {
     }
     if (key == "origin") {
       double lon, lat;
-      if (f.size() != 3 || !parse_double(f[1], lon) || !parse_double(f[2], lat) || lat < -90 ||
+      if (f.size() != 3 || !read_number(f[1], lon) || !read_number(f[2], lat) || lat < -90 ||
           lat > 90 || lon < -360 || lon > 360)
         return fail(line, "origin takes a longitude and a latitude in degrees");
       if (seen_origin_) return fail(line, "second origin record");
@@ -128,7 +93,7 @@ class TextParser {
   bool point(const std::vector<std::string_view>& f, int line) {
     if (f.size() != 5 && f.size() != 6) return fail(line, "point takes N X Y H and an optional name");
     long n, x, y, h;
-    if (!parse_long(f[1], n)) return fail(line, "point number '" + std::string(f[1]) + "' is not a whole number");
+    if (!read_whole(f[1], n)) return fail(line, "point number '" + std::string(f[1]) + "' is not a whole number");
     Scenery& w = *out_.world;
     if (n != w.npunt)
       return fail(line, "point " + std::to_string(n) + " out of order: the next point is " + std::to_string(w.npunt));
@@ -136,7 +101,7 @@ class TextParser {
     const char* what[] = {"x", "y", "height"};
     long* dest[] = {&x, &y, &h};
     for (int i = 0; i < 3; ++i) {
-      if (!parse_long(f[2 + i], *dest[i]))
+      if (!read_whole(f[2 + i], *dest[i]))
         return fail(line, std::string("point ") + what[i] + " '" + std::string(f[2 + i]) + "' is not a whole number");
       if (*dest[i] < -32768 || *dest[i] > 32767)
         return fail(line, std::string("point ") + what[i] + " " + std::to_string(*dest[i]) +
@@ -188,7 +153,7 @@ class TextParser {
         l.hidden = true;
       } else if (f[i].substr(0, 3) == "p1=") {
         long v;
-        if (!parse_long(f[i].substr(3), v) || v >= 0 || v < -32768)
+        if (!read_whole(f[i].substr(3), v) || v >= 0 || v < -32768)
           return fail(line, "object p1 must be a whole number -32768 .. -1");
         l.object_p1 = static_cast<int>(v);
       } else {
@@ -200,7 +165,7 @@ class TextParser {
 
   bool beacon(const std::vector<std::string_view>& f, int line) {
     long slot;
-    if (f.size() != 3 || !parse_long(f[1], slot)) return fail(line, "beacon takes a slot and a point");
+    if (f.size() != 3 || !read_whole(f[1], slot)) return fail(line, "beacon takes a slot and a point");
     if (slot < 0 || slot >= beacon_slots)
       return fail(line, "beacon slot " + std::to_string(slot) + " is outside 1 .. 9");
     if (out_.beacon_source[slot] != 0)
@@ -212,7 +177,7 @@ class TextParser {
       // it is kept as a plain number, not a point, so that any file reads back
       // the same.
       long v;
-      if (!parse_long(f[2], v) || v < -32768 || v > 32767)
+      if (!read_whole(f[2], v) || v < -32768 || v > 32767)
         return fail(line, "beacon slot 0 holds a whole number -32768 .. 32767");
       out_.world->bak[0] = static_cast<int>(v);
       return true;
@@ -223,7 +188,7 @@ class TextParser {
 
   bool resolve(const PointRef& r, int& index) {
     long v;
-    if (parse_long(r.token, v)) {
+    if (read_whole(r.token, v)) {
       if (v < 0 || v >= out_.world->npunt)
         return fail(r.source, "point " + r.token + " does not exist (the points are 0 .. " +
                                   std::to_string(out_.world->npunt - 1) + ")");

@@ -26,20 +26,10 @@
 #include <string_view>
 #include <vector>
 
+#include "scenery/georef.h"
 #include "scenery/scenery.h"
 
 namespace vesko::scenery_tool {
-
-// Where the scenery lies on the earth: scenery x = (lon - lon0) * cos(lat_ref)
-// * km_per_degree * 100, y = (lat - lat0) * km_per_degree * 100.
-struct GeoReference {
-  bool present = false;
-  double lat_ref = 0, lon0 = 0, lat0 = 0;
-};
-
-// Kilometres per degree of latitude (and of longitude at the equator) on the
-// sphere the projection uses.
-constexpr double km_per_degree = 111.32;
 
 // A scenery with what only the text form holds: names, the geographic
 // reference, comments above the records, and where each record stood.

@@ -1,15 +1,19 @@
 // vesko-scenery: makes, inspects and draws sceneries.
 
-#include <charconv>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "coast_import.h"
 #include "map_picture.h"
+#include "scenery_maker.h"
 #include "platform/png_writer.h"
+#include "scenery/text_reader.h"
 #include "scenery_check.h"
 #include "scenery_text.h"
 
@@ -27,6 +31,11 @@ constexpr const char* usage_text =
     "  vesko-scenery import COAST OUT.txt --region W/E/S/N --origin LON LAT --reference-latitude LAT\n"
     "                [--points N] [--tolerance M] [--max-line KM] [--min-island M]\n"
     "                [--zones FILE] [--features FILE] [--name NAME] [--binary OUT]\n"
+    "  vesko-scenery make NAME --region W/E/S/N [--start LAT,LON] [--lakes] [--zones FILE]\n"
+    "                [--features FILE] [--points N]\n"
+    "  vesko-scenery where SCENERY LAT LON\n"
+    "  vesko-scenery latlon SCENERY X Y\n"
+    "  vesko-scenery --help\n"
     "SCENERY is a binary scenery or its text form; X, Y and positions are km.\n";
 
 int usage(const std::string& problem) {
@@ -38,17 +47,6 @@ int usage(const std::string& problem) {
 int fail(const std::string& error) {
   std::fprintf(stderr, "%s\n", error.c_str());
   return 1;
-}
-
-bool to_double(std::string_view s, double& v) {
-  if (!s.empty() && s[0] == '+') s.remove_prefix(1);
-  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-  return ec == std::errc() && end == s.data() + s.size() && std::isfinite(v);
-}
-
-bool to_int(std::string_view s, int& v) {
-  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-  return ec == std::errc() && end == s.data() + s.size();
 }
 
 // Positional arguments and --options with their values.
@@ -84,14 +82,41 @@ bool split_args(int argc, char** argv, const std::vector<std::pair<std::string, 
   return true;
 }
 
+// W/E/S/N in degrees, as gmt's -R.
+bool parse_region(std::string_view s, Region& r) {
+  double v[4];
+  for (int k = 0; k < 4; ++k) {
+    std::size_t slash = s.find('/');
+    if ((k < 3) != (slash != std::string_view::npos) || !read_number(s.substr(0, slash), v[k])) return false;
+    s = k < 3 ? s.substr(slash + 1) : s;
+  }
+  r = {v[0], v[1], v[2], v[3]};
+  return true;
+}
+
+// Writes the binary scenery of s at path, and beside it the sidecar that
+// carries its geographic reference (the binary file has no room for one). A
+// scenery without a reference leaves no sidecar: a stale one from an earlier
+// compile would place the new scenery wrongly on the earth.
+bool write_binary(const TextScenery& s, const std::string& path, std::string& error) {
+  auto bytes = serialise_scenery(*s.world);
+  if (!write_file(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), error))
+    return false;
+  std::string geo = georef_path(path);
+  if (s.geo.present) return write_file(geo, format_georef(s.geo, s.name), error);
+  if (std::remove(geo.c_str()) != 0 && errno != ENOENT) {
+    error = geo + ": " + std::strerror(errno);
+    return false;
+  }
+  return true;
+}
+
 int compile(const Args& a) {
   if (a.plain.size() != 2 || !a.options.empty()) return usage("compile takes TEXT OUT");
   std::string text, error;
   TextScenery s;
   if (!read_file(a.plain[0], text, error) || !parse_scenery_text(text, a.plain[0], s, error)) return fail(error);
-  auto bytes = serialise_scenery(*s.world);
-  if (!write_file(a.plain[1], std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), error))
-    return fail(error);
+  if (!write_binary(s, a.plain[1], error)) return fail(error);
   return 0;
 }
 
@@ -142,7 +167,7 @@ int map(const Args& a) {
   std::string error;
   for (auto& [name, v] : a.options) {
     if (name == "--start") {
-      if (!to_double(v[0], m.start_x) || !to_double(v[1], m.start_y) || std::fabs(m.start_x) > 1e4 ||
+      if (!read_number(v[0], m.start_x) || !read_number(v[1], m.start_y) || std::fabs(m.start_x) > 1e4 ||
           std::fabs(m.start_y) > 1e4)
         return usage("--start takes two numbers (km)");
       m.start = true;
@@ -150,7 +175,7 @@ int map(const Args& a) {
       std::string text;
       if (!read_file(v[0], text, error) || !read_track(text, v[0], m.track, error)) return fail(error);
     } else if (name == "--width") {
-      if (!to_int(v[0], m.width) || m.width < 64 || m.width > 8192) return usage("--width takes 64 .. 8192 pixels");
+      if (!read_whole(v[0], m.width) || m.width < 64 || m.width > 8192) return usage("--width takes 64 .. 8192 pixels");
     }
   }
   TextScenery s;
@@ -167,33 +192,27 @@ int import(const Args& a) {
   bool region = false, origin = false, ref = false;
   for (auto& [name, v] : a.options) {
     if (name == "--region") {
-      double r[4];
-      std::string_view s = v[0];
-      for (int k = 0; k < 4; ++k) {
-        std::size_t slash = s.find('/');
-        if ((k < 3) != (slash != std::string_view::npos) || !to_double(s.substr(0, slash), r[k]))
-          return usage("--region takes W/E/S/N in degrees, as gmt's -R");
-        s = k < 3 ? s.substr(slash + 1) : s;
-      }
-      o.west = r[0], o.east = r[1], o.south = r[2], o.north = r[3];
+      Region r;
+      if (!parse_region(v[0], r)) return usage("--region takes W/E/S/N in degrees, as gmt's -R");
+      o.west = r.west, o.east = r.east, o.south = r.south, o.north = r.north;
       region = true;
     } else if (name == "--origin") {
-      if (!to_double(v[0], o.geo.lon0) || !to_double(v[1], o.geo.lat0) || std::fabs(o.geo.lat0) >= 90)
+      if (!read_number(v[0], o.geo.lon0) || !read_number(v[1], o.geo.lat0) || std::fabs(o.geo.lat0) >= 90)
         return usage("--origin takes a longitude and a latitude");
       origin = true;
     } else if (name == "--reference-latitude") {
-      if (!to_double(v[0], o.geo.lat_ref) || std::fabs(o.geo.lat_ref) >= 89)
+      if (!read_number(v[0], o.geo.lat_ref) || std::fabs(o.geo.lat_ref) >= 89)
         return usage("--reference-latitude takes a latitude below 89 degrees");
       ref = true;
     } else if (name == "--points") {
-      if (!to_int(v[0], o.points) || o.points < 2 || o.points > max_points)
+      if (!read_whole(v[0], o.points) || o.points < 2 || o.points > max_points)
         return usage("--points takes 2 .. " + std::to_string(max_points));
     } else if (name == "--tolerance") {
-      if (!to_double(v[0], o.tolerance_m) || o.tolerance_m < 0) return usage("--tolerance takes metres");
+      if (!read_number(v[0], o.tolerance_m) || o.tolerance_m < 0) return usage("--tolerance takes metres");
     } else if (name == "--max-line") {
-      if (!to_double(v[0], o.max_line_km) || o.max_line_km < 0.05) return usage("--max-line takes km, at least 0.05");
+      if (!read_number(v[0], o.max_line_km) || o.max_line_km < 0.05) return usage("--max-line takes km, at least 0.05");
     } else if (name == "--min-island") {
-      if (!to_double(v[0], o.min_island_m) || o.min_island_m < 0) return usage("--min-island takes metres");
+      if (!read_number(v[0], o.min_island_m) || o.min_island_m < 0) return usage("--min-island takes metres");
     } else if (name == "--zones") {
       zones_file = v[0];
     } else if (name == "--features") {
@@ -220,11 +239,7 @@ int import(const Args& a) {
 
   TextScenery s;
   ImportReport r;
-  if (!import_coast(pieces, o, zones, features, s, r, error)) {
-    // Feature errors name the features file by its role; give its path.
-    if (error.rfind("features:", 0) == 0) error = features_file + error.substr(8);
-    return fail(error);
-  }
+  if (!import_coast(pieces, o, zones, features, s, r, error)) return fail(error);
   char buf[400];
   std::snprintf(buf, sizeof buf,
                 "%d coast points in %d pieces; %d joins; %d border segments removed; %d chains (%d closed), "
@@ -238,12 +253,95 @@ int import(const Args& a) {
   for (const Crossing& c : r.crossings)
     std::fprintf(stderr, "crossing: lines %d and %d at (%.2f, %.2f) km\n", c.a, c.b, c.x / 100, c.y / 100);
   if (!write_file(a.plain[1], scenery_to_text(s), error)) return fail(error);
-  if (!binary_out.empty()) {
-    auto bytes = serialise_scenery(*s.world);
-    if (!write_file(binary_out, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), error))
-      return fail(error);
-  }
+  if (!binary_out.empty() && !write_binary(s, binary_out, error)) return fail(error);
   return r.crossings.empty() ? 0 : 1;
+}
+
+int make(const Args& a) {
+  if (a.plain.size() != 1) return usage("make takes NAME");
+  MakeOptions o;
+  o.out = a.plain[0];
+  o.name = std::filesystem::path(o.out).filename().string();
+  bool region = false;
+  for (auto& [name, v] : a.options) {
+    if (name == "--region") {
+      if (!parse_region(v[0], o.region)) return usage("--region takes W/E/S/N in degrees, as gmt's -R");
+      region = true;
+    } else if (name == "--start") {
+      std::size_t comma = v[0].find(',');
+      if (comma == std::string::npos || !read_number(std::string_view(v[0]).substr(0, comma), o.start.lat) ||
+          !read_number(std::string_view(v[0]).substr(comma + 1), o.start.lon) || std::fabs(o.start.lat) > 90 ||
+          std::fabs(o.start.lon) > 360)
+        return usage("--start takes LAT,LON in degrees");
+      o.start_given = true;
+    } else if (name == "--lakes") {
+      o.lakes = true;
+    } else if (name == "--zones") {
+      o.zones_file = v[0];
+    } else if (name == "--features") {
+      o.features_file = v[0];
+    } else if (name == "--points") {
+      if (!read_whole(v[0], o.points) || o.points < 100 || o.points > max_points)
+        return usage("--points takes 100 .. " + std::to_string(max_points));
+    }
+  }
+  if (!region) return usage("make needs --region W/E/S/N");
+  if (o.name.empty()) return usage("make takes a NAME for the scenery");
+  MakeResult r;
+  std::string error;
+  if (!make_scenery(o, r, error)) return fail("vesko-scenery: " + error);
+  for (const std::string& f : r.files) std::printf("wrote %s\n", f.c_str());
+  std::printf("%s: %d points, %d lines, %d beacons: no errors, %zu warnings, 0 crossings\n", o.out.c_str(), r.npunt,
+              r.nlyn, r.beacons, r.warnings.size());
+  for (const std::string& w : r.warnings) std::printf("%s: warning: %s\n", o.out.c_str(), w.c_str());
+  std::printf("origin %.10g E %.10g N, reference latitude %.10g; gmt resolution %c; the start is %.2f km from "
+              "the nearest shore\n",
+              r.geo.lon0, r.geo.lat0, r.geo.lat_ref, r.resolution, r.shore_km);
+  std::printf("vesko %s %d %d\n", o.out.c_str(), r.start_x, r.start_y);
+  return 0;
+}
+
+// The geographic reference of the scenery a user names, found as vesko
+// finds it.
+bool reference_of(const std::string& name, GeoReference& g, std::string& error) {
+  std::string path = find_scenery(name);
+  if (!std::filesystem::exists(path)) {
+    error = "vesko-scenery: " + name + ": no such scenery";
+    return false;
+  }
+  if (!read_georef(path, g, error)) return false;
+  if (!g.present) {
+    error = "vesko-scenery: " + path + ": the scenery has no geographic reference (" + georef_path(path) + ")";
+    return false;
+  }
+  return true;
+}
+
+int where(const Args& a) {
+  double lat, lon;
+  if (a.plain.size() != 3 || !a.options.empty()) return usage("where takes SCENERY LAT LON");
+  if (!read_number(a.plain[1], lat) || !read_number(a.plain[2], lon) || std::fabs(lat) > 90 || std::fabs(lon) > 360)
+    return usage("where takes a latitude and a longitude in degrees");
+  GeoReference g;
+  std::string error;
+  if (!reference_of(a.plain[0], g, error)) return fail(error);
+  double x, y;
+  to_km(g, {lat, lon}, x, y);
+  std::printf("%.3f %.3f\n", x, y);
+  return 0;
+}
+
+int latlon(const Args& a) {
+  double x, y;
+  if (a.plain.size() != 3 || !a.options.empty()) return usage("latlon takes SCENERY X Y");
+  if (!read_number(a.plain[1], x) || !read_number(a.plain[2], y) || std::fabs(x) > 1e5 || std::fabs(y) > 1e5)
+    return usage("latlon takes X and Y in km");
+  GeoReference g;
+  std::string error;
+  if (!reference_of(a.plain[0], g, error)) return fail(error);
+  LatLon p = to_latlon(g, x, y);
+  std::printf("%.6f %.6f\n", p.lat, p.lon);
+  return 0;
 }
 
 }  // namespace
@@ -263,11 +361,16 @@ int main(int argc, char** argv) {
     arity = {{"--region", 1},    {"--origin", 2},    {"--reference-latitude", 1}, {"--points", 1},
              {"--tolerance", 1}, {"--max-line", 1},  {"--min-island", 1},         {"--zones", 1},
              {"--features", 1},  {"--name", 1},      {"--binary", 1}};
+  if (cmd == "make")
+    arity = {{"--region", 1}, {"--start", 1}, {"--lakes", 0}, {"--zones", 1}, {"--features", 1}, {"--points", 1}};
   if (!split_args(argc, argv, arity, a, problem)) return usage(problem);
   if (cmd == "compile") return compile(a);
   if (cmd == "decompile") return decompile(a);
   if (cmd == "check") return check(a);
   if (cmd == "map") return map(a);
   if (cmd == "import") return import(a);
+  if (cmd == "make") return make(a);
+  if (cmd == "where") return where(a);
+  if (cmd == "latlon") return latlon(a);
   return usage("unknown command " + cmd);
 }

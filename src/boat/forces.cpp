@@ -44,7 +44,9 @@ SailForce sail_force(double a_before, double m, double area, double set, double 
   return f;
 }
 
-void calc1(Sim& sim, int r) {
+void calc1(Sim& sim, int r) { calc1_with_rudder(sim, r, sim.ctl.rud); }
+
+void calc1_with_rudder(Sim& sim, int r, double roer) {
   const Ship& ship = sim.ship;
   Motion& b = sim.boat;
   const Controls& ctl = sim.ctl;
@@ -77,7 +79,7 @@ void calc1(Sim& sim, int r) {
 
   // Rudder and engine: the propeller sits at the rudder, so its thrust is
   // turned with it.
-  b.roer = ctl.rud;
+  b.roer = roer;
   const double delta = b.roer / rad;
   double P = 0;
   if (ctl.rpm != 0) P = lw * lw * ctl.mot * (0.8 * ctl.mtog + 0.2);

@@ -14,6 +14,11 @@ void calc1(Sim& sim, Rng& rng);
 // The same with the random number r (0 .. 32767) already drawn.
 void calc1(Sim& sim, int r);
 
+// The same with the rudder held at roer degrees instead of the keys' whole
+// degrees in sim.ctl.rud: for finding the angle that balances a yaw moment
+// exactly. calc1(sim, r) is calc1_with_rudder(sim, r, sim.ctl.rud).
+void calc1_with_rudder(Sim& sim, int r, double roer);
+
 // The wind pressure of this pass, q = w^2 / 16 with w = (r mod 5) + wind - 2.
 double wind_pressure(double wind, int r);
 

@@ -98,7 +98,6 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
       cl.scale = static_cast<int>(n);
     } else if (name == "--keys") {
       if (!take(cl.keys)) return fail("option --keys needs a value");
-      cl.keys_given = true;
     } else if (name == "--keys-file") {
       if (!take(cl.keys_file) || cl.keys_file.empty()) return fail("option --keys-file needs a file name");
     } else if (name == "--trace") {

@@ -6,17 +6,20 @@
 
 namespace vesko {
 
+// Where a run starts when no position is given: in the NED scenery, the
+// Marsdiep between Den Helder and Texel, km.
+constexpr double default_start_x = 158.7, default_start_y = 214.51;
+
 struct CommandLine {
   enum Outcome { run, usage, help, version, error } outcome = run;
   std::string message;  // error: the one line naming the bad option
 
   std::string scenery = "NED";
-  double start_x = 158.7, start_y = 214.51;
+  double start_x = default_start_x, start_y = default_start_y;
   bool seed_given = false;
   unsigned seed = 0;
   bool no_title = false;
   bool headless = false;
-  bool keys_given = false;
   std::string keys;       // --keys
   std::string keys_file;  // --keys-file
   std::string trace;

@@ -12,6 +12,8 @@ double& sheet_limit(Controls& c) { return c.ztog == 0 ? c.alfmaxf : c.alfmaxg; }
 double& set_fraction(Controls& c) { return c.ztog == 0 ? c.ffc : c.fgc; }
 
 int clamp_rudder(int r) { return r < -80 ? -80 : (r > 80 ? 80 : r); }
+// Kept: a sheet stops at 89 degrees, not 90.
+double clamp_sheet(double m) { return m < 0 ? 0 : (m > 89 ? 89 : m); }
 
 }  // namespace
 
@@ -122,30 +124,10 @@ bool apply_command(Sim& sim, Screen& screen, Host& host, int kk) {
     case '/': c.rud = 0; return false;
     case 'z': c.ztog = 1 - c.ztog; return true;
     case '=': sheet_limit(c) = 89; return false;
-    case ']': {
-      double& m = sheet_limit(c);
-      m = m + 10;
-      if (m > 89) m = 89;
-      return true;
-    }
-    case '[': {
-      double& m = sheet_limit(c);
-      m = m - 10;
-      if (m < 0) m = 0;
-      return true;
-    }
-    case '}': {
-      double& m = sheet_limit(c);
-      m = m + 2;
-      if (m > 89) m = 89;
-      return true;
-    }
-    case '{': {
-      double& m = sheet_limit(c);
-      m = m - 2;
-      if (m < 0) m = 0;
-      return true;
-    }
+    case ']': sheet_limit(c) = clamp_sheet(sheet_limit(c) + 10); return true;
+    case '[': sheet_limit(c) = clamp_sheet(sheet_limit(c) - 10); return true;
+    case '}': sheet_limit(c) = clamp_sheet(sheet_limit(c) + 2); return true;
+    case '{': sheet_limit(c) = clamp_sheet(sheet_limit(c) - 2); return true;
     case ')': {
       double& f = set_fraction(c);
       f = f + 0.2;

@@ -4,9 +4,8 @@
 
 #include <cstdio>
 #include <functional>
-#include <optional>
-#include <string>
 
+#include "driver/cli.h"
 #include "platform/host.h"
 #include "platform/rng.h"
 #include "platform/screen.h"
@@ -25,9 +24,10 @@ double vis_on_grid(double vis);
 // One simulated step of dt seconds (everything between the key command and
 // the outside view).
 void world_update(Sim& sim, Host& host, Rng& rng);
-// The part of the step after the force model: engine-sound flags, step
-// limits, integration, current, rescan, visibility drift, clocks, swell and
-// roll. Reads the forces calc1 left in sim.boat.
+// The part of the step after the force model, in this order: engine-sound
+// flags, step limits, integration, current, rescan request, visibility
+// drift, clocks, swell and roll. Reads the forces calc1 left in sim.boat;
+// its random draws are the heading wander's, then the visibility's.
 void move_boat(Sim& sim, Host& host, Rng& rng);
 
 // The timer-tick handler of the engine tone.
@@ -67,7 +67,7 @@ struct RunConfig {
   unsigned seed = 0;
   bool seed_given = false;
   bool show_title = true;
-  double start_x = 158.7, start_y = 214.51;
+  double start_x = default_start_x, start_y = default_start_y;
   // Called after every pass that ran the world update, before the page flip
   // (where the trace line is written). For soak runs and tests.
   std::function<void(const Sim&)> after_pass;

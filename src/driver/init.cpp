@@ -9,18 +9,14 @@
 namespace vesko {
 namespace {
 
-void window_frames(Screen& screen) {
-  screen.rectangle(14, 6, 626, 230);
-  screen.rectangle(15, 7, 625, 229);
-  screen.rectangle(14, 242, 626, 345);
-  screen.rectangle(15, 243, 625, 344);
-}
-
 // The map's overview: the mean of all points, and a half-width that shows
 // them all in the map window's proportions.
 void scenery_extent(const Scenery& world, MapState& map) {
   long long sx = 0, sy = 0;
-  int xmin = 30000, ymin = 30000, xmax = -30000, ymax = -30000;  // kept: they take part
+  // Kept: the extremes start at +-30000 scenery units, not at the first
+  // point, so where every point lies beyond 300 km on one side, 30000 itself
+  // counts as that side's extreme.
+  int xmin = 30000, ymin = 30000, xmax = -30000, ymax = -30000;
   for (int i = 0; i < world.npunt; ++i) {
     sx += world.x[i];
     sy += world.y[i];
@@ -60,13 +56,7 @@ void init(Sim& sim, Screen& screen, Host& host, Rng& rng, bool show_title) {
   b.roer = 0;
   b.omega = 0;
   k.kyk = 4;
-  Ship& s = sim.ship;
-  s.lw = 10;
-  s.wb = 2000;
-  s.kd = 1;
-  s.mp = 0.4;
-  s.fg = 35;
-  s.ff = 30;
+  sim.ship = Ship{};  // the default yacht's six dimensions; calc derives the rest
   c.ffc = 0;
   c.fgc = 0;
 
@@ -74,7 +64,7 @@ void init(Sim& sim, Screen& screen, Host& host, Rng& rng, bool show_title) {
   calc(sim.ship, sim.k);
 
   screen.setcolor(light_red);
-  sim.rmcoor = WindowTable{{{0, 0, 639, 349}, {16, 8, 624, 228}, {16, 244, 624, 343}}};
+  sim.rmcoor = start_windows;
   window_frames(screen);
   screen.setactivepage(1);
   window_frames(screen);

@@ -17,53 +17,45 @@ void world_update(Sim& sim, Host& host, Rng& rng) {
   move_boat(sim, host, rng);
 }
 
-void move_boat(Sim& sim, Host& host, Rng& rng) {
-  Motion& b = sim.boat;
-  Controls& c = sim.ctl;
-  Weather& w = sim.weather;
-  Driver& d = sim.drv;
-  const Ship& ship = sim.ship;
-  const double rad = sim.k.rad;
+namespace {
 
-  if (c.rpm != 0 && d.geluid == 1) {
+void engine_sound_flags(Sim& sim, Host& host) {
+  if (sim.ctl.rpm != 0 && sim.drv.geluid == 1) {
     sim.sound.sounds.store(1);
-    sim.sound.rrpm.store(c.rpm / 2);
+    sim.sound.rrpm.store(sim.ctl.rpm / 2);
   } else {
     sim.sound.sounds.store(0);
     host.nosound();
   }
+}
 
-  const double vmax = std::sqrt(2.5 * ship.lw);
-  sim.ship.vmax = vmax;
-
-  // Braking and going astern are weaker than driving ahead.
-  double acc = b.langs > 0 ? 10 * b.langs / ship.wt : 7 * b.langs / ship.wt;
-
-  // The step is shortened so that one step changes the speed by at most
-  // about 1 m/s and the turn rate by at most about 10 degrees/s.
+// One rule for both step limits: dt is held to at most |most / rate| whole
+// seconds, and to at least 1; a rate with |1000 rate| <= 1 allows 1000 s.
+void limit_step(int& dt, double rate, double most) {
   int j;
-  if (std::fabs(1000 * acc) > 1)
-    j = static_cast<int>(std::fabs(1 / acc));
+  if (std::fabs(1000 * rate) > 1)
+    j = static_cast<int>(std::fabs(most / rate));
   else
     j = 1000;
-  if (c.dt > j) c.dt = j;
-  if (c.dt < 1) c.dt = 1;
+  if (dt > j) dt = j;
+  if (dt < 1) dt = 1;
+}
 
-  double qacc = 20 * b.momh / ship.mt - 0.2 * b.omega;
-  double fac = c.dt * qacc;
-  if (std::fabs(1000 * fac) > 1)
-    j = static_cast<int>(std::fabs(10 / fac));
-  else
-    j = 1000;
-  if (c.dt > j) c.dt = j;
-  if (c.dt < 1) c.dt = 1;
+// Speed, leeway, turn rate and heading over one step, the heading's random
+// wander, and the hull speed; then the velocity through the water.
+void integrate(Sim& sim, Rng& rng, double acc, double qacc) {
+  Motion& b = sim.boat;
+  Controls& c = sim.ctl;
+  const Ship& ship = sim.ship;
+  // The hull speed from the waterline length, as the boat model derives it.
+  const double vmax = std::sqrt(2.5 * ship.lw);
 
   b.vl = b.vl + c.dt * acc;
 
   b.vd = std::sqrt(std::fabs(b.dwars) / ship.fdwars / 50);
   if (b.dwars < 0) b.vd = -b.vd;
 
-  fac = c.dt * qacc;
+  double fac = c.dt * qacc;
   if (std::fabs(fac) > 10) fac = fac > 0 ? 10 : -10;
   b.omega = b.omega + fac;
 
@@ -88,47 +80,62 @@ void move_boat(Sim& sim, Host& host, Rng& rng) {
   if (acc > 0 && b.vl > vmax) b.vl = vmax;
   if (acc < 0 && b.vl < -vmax) b.vl = -vmax;
 
-  b.thet = (90 - b.skoers) / rad;
+  b.thet = (90 - b.skoers) / sim.k.rad;
   b.vx = b.vl * std::cos(b.thet) - b.vd * std::sin(b.thet);
   b.vy = b.vl * std::sin(b.thet) + b.vd * std::cos(b.thet);
+}
 
-  // The current weakens linearly within 1 km of the shore.
+// The boat moves with its velocity and the current, which weakens linearly
+// within 1 km of the shore.
+void drift_with_current(Sim& sim) {
+  Motion& b = sim.boat;
+  const Controls& c = sim.ctl;
   double xcor = 0, ycor = 0;
   if (c.stog != 0) {
     double f = sim.vw.smin > 1 ? 1 : sim.vw.smin;
-    xcor = f * w.ux;
-    ycor = f * w.uy;
+    xcor = f * sim.weather.ux;
+    ycor = f * sim.weather.uy;
   }
-
   b.xloc = b.xloc + (b.vx + xcor) * c.dt / 1000;
   b.yloc = b.yloc + (b.vy + ycor) * c.dt / 1000;
+}
 
-  if (d.lltog == 1) {
-    double dx = b.xloc - d.xoud, dy = b.yloc - d.youd;
-    if (dx * dx + dy * dy > 1) {
-      c.ltog = 1;
-      d.xoud = b.xloc;
-      d.youd = b.yloc;
-    }
+// With the automatic rescan on, more than 1 km from the last full scan asks
+// the view for a new one.
+void request_rescan(Sim& sim) {
+  Driver& d = sim.drv;
+  if (d.lltog != 1) return;
+  double dx = sim.boat.xloc - d.xoud, dy = sim.boat.yloc - d.youd;
+  if (dx * dx + dy * dy > 1) {
+    sim.ctl.ltog = 1;
+    d.xoud = sim.boat.xloc;
+    d.youd = sim.boat.yloc;
   }
+}
 
-  // The visibility moves towards its target by the fraction (metres sailed
-  // in this step) / 2000.
-  if (c.vtog == 1) {
-    if (rng.next() < 2000) w.tvis = rng.next() / 6000.0 + 0.1;
-    double dvis = (w.tvis - w.vis) * b.vl * c.dt / 2000;
-    w.vis = w.vis + dvis;
-    if (w.vis < 0.1) w.vis = 0.1;
-  }
+// The visibility moves towards its target by the fraction (metres sailed
+// in this step) / 2000.
+void drift_visibility(Sim& sim, Rng& rng) {
+  Weather& w = sim.weather;
+  if (sim.ctl.vtog != 1) return;
+  if (rng.next() < 2000) w.tvis = rng.next() / 6000.0 + 0.1;
+  double dvis = (w.tvis - w.vis) * sim.boat.vl * sim.ctl.dt / 2000;
+  w.vis = w.vis + dvis;
+  if (w.vis < 0.1) w.vis = 0.1;
+}
 
-  sim.clock.tod = sim.clock.tod + c.dt;
-  sim.clock.sw = sim.clock.sw + c.dt;
+void advance_clocks(Sim& sim) {
+  sim.clock.tod = sim.clock.tod + sim.ctl.dt;
+  sim.clock.sw = sim.clock.sw + sim.ctl.dt;
+}
 
+void swell_and_roll(Sim& sim) {
   ViewState& v = sim.vw;
-  if (c.stog == 1) {
+  const double rad = sim.k.rad;
+  if (sim.ctl.stog == 1) {
     // The swell: a nine-step pitching cycle, strongest with the current
     // ahead or astern, none within 0.1 km of the shore.
-    double alfa = (w.ua - 90 + b.skoers) / rad;
+    double alfa = (sim.weather.ua - 90 + sim.boat.skoers) / rad;
     double a = std::trunc(sim.k.dmax * (10 * v.smin - 1) / 10);
     if (a > sim.k.dmax) a = sim.k.dmax;
     if (a < 0) a = 0;
@@ -138,7 +145,31 @@ void move_boat(Sim& sim, Host& host, Rng& rng) {
     v.dein = 0;
     v.rol = 0;
   }
-  v.rol = (b.helling / rad * sim.k.rmax + v.rol) / 2;
+  v.rol = (sim.boat.helling / rad * sim.k.rmax + v.rol) / 2;
+}
+
+}  // namespace
+
+void move_boat(Sim& sim, Host& host, Rng& rng) {
+  const Motion& b = sim.boat;
+  const Ship& ship = sim.ship;
+  engine_sound_flags(sim, host);
+
+  // Braking and going astern are weaker than driving ahead.
+  const double acc = b.langs > 0 ? 10 * b.langs / ship.wt : 7 * b.langs / ship.wt;
+  const double qacc = 20 * b.momh / ship.mt - 0.2 * b.omega;
+  // One step changes the speed by at most about 1 m/s and the turn rate by
+  // at most about 10 degrees/s. Kept: the turn rule's rate is the change of
+  // the turn rate over the step as the speed rule left it (dt * qacc).
+  limit_step(sim.ctl.dt, acc, 1);
+  limit_step(sim.ctl.dt, sim.ctl.dt * qacc, 10);
+
+  integrate(sim, rng, acc, qacc);
+  drift_with_current(sim);
+  request_rescan(sim);
+  drift_visibility(sim, rng);
+  advance_clocks(sim);
+  swell_and_roll(sim);
 }
 
 }  // namespace vesko

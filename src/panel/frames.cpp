@@ -1,5 +1,5 @@
 #include "panel/panel.h"
-#include "state/windows.h"
+#include "platform/screen.h"
 
 namespace vesko {
 
@@ -13,6 +13,11 @@ void double_frame(Screen& s, int left, int top, int right, int bottom) {
 }
 
 }  // namespace
+
+void window_frames(Screen& s) {
+  double_frame(s, 14, 6, 626, 230);
+  double_frame(s, 14, 242, 626, 345);
+}
 
 void typeblok(Screen& s) { s.rectangle(208, 250, 303, 264); }
 

@@ -16,7 +16,9 @@ void uittextxy(Screen& screen, int x, int y, std::string_view s);
 // The whole panel on the active page, frames and readouts, in cyan.
 void instr(const Sim& sim, Screen& screen);
 
-// Frames.
+// Frames. window_frames: the double frames round the view and the panel
+// windows, drawn once on each page at the start.
+void window_frames(Screen& s);
 void typeblok(Screen& s);
 void toeren(Screen& s);
 void logmet(Screen& s);

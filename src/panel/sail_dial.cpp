@@ -2,7 +2,7 @@
 #include <cmath>
 
 #include "panel/panel.h"
-#include "state/windows.h"
+#include "platform/screen.h"
 
 namespace vesko {
 

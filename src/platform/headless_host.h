@@ -4,9 +4,7 @@
 // speaker written to a log, pages written to PNG files on request.
 
 #include <cstdint>
-#include <cstdio>
 #include <functional>
-#include <memory>
 #include <string>
 
 #include "platform/host.h"

@@ -66,10 +66,6 @@ class Host {
 // The PC's tick rate, 1193182 / 65536 Hz, as the length of one tick.
 constexpr double tick_period_ms = 65536.0 * 1000.0 / 1193182.0;
 
-}  // namespace vesko
-
-namespace vesko {
-
 // A problem with the run's outside world (a file that cannot be written, a
 // window that cannot open): main() prints the message on one line and exits
 // with the status.

@@ -57,6 +57,8 @@ class Screen {
   Screen();
 
   void setactivepage(int page);
+  // Shows the page: on_visual_page (below) is how a host presents it, so a
+  // flip in the program is what the user sees next.
   void setvisualpage(int page);
   int activepage() const { return active_; }
   int visualpage() const { return visual_; }
@@ -91,8 +93,8 @@ class Screen {
   int pixel(int page, int x, int y) const;
   const Page& page_pixels(int page) const { return pages_[page]; }
 
-  // Called with the page number whenever setvisualpage runs; a host uses it
-  // to show the page (and the headless host to write frames).
+  // Called with the page number whenever setvisualpage runs: the host's
+  // show_page, which presents the page (and, headless, writes its frame).
   std::function<void(int)> on_visual_page;
 
  private:
@@ -111,5 +113,14 @@ class Screen {
 // The 8 x 8 glyph of a character: row r (0 = top) is glyph[r], bit 7 the
 // leftmost pixel. Characters without a glyph give a blank cell.
 const std::array<std::uint8_t, 8>& font_glyph(unsigned char ch);
+
+// Window selection: every piece of code that draws into the view window or
+// the panel selects it with raam, draws, and selects window 0 again. rmcoor
+// is the program's window table: rows of left, top, right, bottom (absolute,
+// inclusive).
+inline void raam(Screen& screen, const std::array<std::array<int, 4>, 6>& rmcoor, int nr) {
+  const auto& r = rmcoor[static_cast<std::size_t>(nr)];
+  screen.setviewport(r[0], r[1], r[2], r[3], 1);
+}
 
 }  // namespace vesko

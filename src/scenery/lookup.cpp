@@ -29,7 +29,7 @@ bool running_from_build_tree() {
 }
 
 // <prefix>/share/vesko/sceneries for the prefix the running binary was
-// installed under (<prefix>/bin/vesko), so that an installed tree can be
+// installed under (<prefix>/games/vesko, <prefix>/bin/vesko-scenery), so that an installed tree can be
 // moved; empty when the binary's place is unknown.
 fs::path installed_beside_binary() {
   std::error_code ec;

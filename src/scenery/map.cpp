@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "platform/keyboard.h"
-#include "state/windows.h"
+#include "platform/screen.h"
 
 namespace vesko {
 namespace {

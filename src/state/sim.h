@@ -2,8 +2,17 @@
 // The whole simulation state as plain aggregates. Members keep the names the
 // program has always used for them (skoers, vl, alfmaxg, ...): they are its
 // vocabulary. Each struct is written by the subsystem named above it; every
-// other subsystem only reads it. A test builds a fresh Sim in one line; the
-// default member values are those of the program's start.
+// other subsystem only reads it, with these exceptions, each a hand-over:
+//   - the driver's start-up gives every struct its starting values;
+//   - Controls::ltog and Controls::baknr are one-shot requests to the view:
+//     keys (and, for ltog, the world update after 1 km) set them, and the
+//     view clears them once it has served them;
+//   - the world update shortens Controls::dt to its step limits and moves
+//     the picture's swell and roll (ViewState::dein, rol); the main loop
+//     keeps the pass's pause in ViewState::tel;
+//   - the map view's "." key moves the boat (Motion::xloc, yloc).
+// A test builds a fresh Sim in one line; the default member values are those
+// of the program's start.
 
 #include <array>
 #include <atomic>
@@ -39,6 +48,7 @@ struct Constants {
 };
 
 // The six main dimensions and everything derived from them (boat model).
+// The dimensions' defaults are the yacht every run starts with.
 struct Ship {
   double lw = 10, wb = 2000, kd = 1, mp = 0.4, ff = 30, fg = 35;
   double rd = 0, wl = 0, wt = 0, zr = 0, zs = 0, fn = 0, vb = 0, dp = 0, mo = 0, mt = 0;
@@ -69,8 +79,9 @@ struct Controls {
   double alfmaxf = 0, alfmaxg = 0;  // sheet limits, 0 .. 89
   double ffc = 0, fgc = 0;          // set fractions, 0 .. 1
   int dt = 1;                       // simulated seconds per pass, at least 1
-  int vtog = 0, ltog = 1, stog = 1, gtog = 0, kvtog = 1;
-  int baknr = 0;  // radio bearing request: beacon slot 1 .. 9, 0 none
+  int vtog = 0, stog = 1, gtog = 0, kvtog = 1;
+  int ltog = 1;   // full scan request, cleared by the view after the scan
+  int baknr = 0;  // radio bearing request: beacon slot 1 .. 9, 0 none; cleared by the view
 };
 
 // Wind, current and visibility.
@@ -128,8 +139,10 @@ struct EngineSound {
   bool playing = false;  // the tick's last act was a tone, owned by the tick
 };
 
-// The window table: rows of left, top, right, bottom (absolute, inclusive).
+// The window table: rows of left, top, right, bottom (absolute, inclusive);
+// 0 the whole screen, 1 the view, 2 the panel, the rest unused.
 using WindowTable = std::array<std::array<int, 4>, 6>;
+constexpr WindowTable start_windows{{{0, 0, 639, 349}, {16, 8, 624, 228}, {16, 244, 624, 343}}};
 
 struct Sim {
   Scenery world;
@@ -143,7 +156,7 @@ struct Sim {
   Clocks clock;
   Driver drv;
   EngineSound sound;
-  WindowTable rmcoor{{{0, 0, 639, 349}, {16, 8, 624, 228}, {16, 244, 624, 343}}};
+  WindowTable rmcoor = start_windows;
   int page = 0;  // page being drawn; the other is shown
 };
 

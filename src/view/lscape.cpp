@@ -9,7 +9,7 @@
 #include <array>
 #include <cmath>
 
-#include "state/windows.h"
+#include "platform/screen.h"
 #include "view/view.h"
 
 namespace vesko {

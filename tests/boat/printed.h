@@ -1,6 +1,7 @@
 #pragma once
-// Worked numbers are given with six significant digits; a result matches
-// when it prints the same.
+// The expected figures of the boat tests are written with six significant
+// digits, as "%.6g" prints them; a result matches when it prints the same
+// text, so a figure is checked exactly to the precision it is written in.
 
 #include <gtest/gtest.h>
 

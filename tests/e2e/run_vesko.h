@@ -41,8 +41,7 @@ inline Result run_vesko(const std::string& dir, const std::vector<std::string>& 
   pid_t pid = fork();
   if (pid == 0) {
     if (chdir(dir.c_str()) != 0) _exit(126);
-    std::freopen(out.c_str(), "w", stdout);
-    std::freopen(err.c_str(), "w", stderr);
+    if (!std::freopen(out.c_str(), "w", stdout) || !std::freopen(err.c_str(), "w", stderr)) _exit(126);
     std::vector<char*> argv;
     std::string exe = VESKO_EXE;
     argv.push_back(exe.data());

@@ -153,5 +153,53 @@ TEST(CoastImport, InputFaultsNameTheirLine) {
   EXPECT_EQ(error, "f:1: dam takes a name, a height and two or more positions (longitude latitude)");
 }
 
+// A feature the import cannot place is reported at its line of the features
+// file, under that file's own name.
+TEST(CoastImport, FeatureFaultsNameTheFeaturesFile) {
+  std::vector<std::vector<LonLat>> pieces;
+  std::string error;
+  ASSERT_TRUE(read_coast(coast, "c.gmt", pieces, error)) << error;
+  std::vector<Feature> features;
+  ASSERT_TRUE(read_features("# works\ndam Far 3  0.9 0.9  0.95 0.95\n", "works/dams.txt", features, error))
+      << error;
+  TextScenery s;
+  ImportReport r;
+  EXPECT_FALSE(import_coast(pieces, options(100), {}, features, s, r, error));
+  EXPECT_EQ(error, "works/dams.txt:2: dam Far: no coast point within 2 km of 0.9000 E 0.9000 N");
+}
+
+}  // namespace
+}  // namespace vesko::scenery_tool
+
+namespace vesko::scenery_tool {
+namespace {
+
+// The simulator turns scenery positions back into latitude and longitude
+// with the scenery library's projection; the import must have placed every
+// point by that same projection, or a chart plotter shows the yacht beside
+// the coast the simulator draws.
+TEST(CoastImport, PlacesEveryPointByTheSimulatorsProjection) {
+  ImportOptions o = options(100);
+  o.geo = {true, 60, 0.3, 0.1};
+  Result res = run(coast, o);
+  const Scenery& w = *res.s.world;
+  std::vector<std::vector<LonLat>> pieces;
+  std::string error;
+  ASSERT_TRUE(read_coast(coast, "c.gmt", pieces, error)) << error;
+  ASSERT_GT(w.npunt, 0);
+  for (int i = 0; i < w.npunt; ++i) {
+    bool found = false;
+    for (auto& piece : pieces)
+      for (LonLat p : piece) {
+        double x, y;
+        to_km(o.geo, {p.lat, p.lon}, x, y);
+        found |= std::lround(x * 100) == w.x[i] && std::lround(y * 100) == w.y[i];
+      }
+    EXPECT_TRUE(found) << "point " << i << " at " << w.x[i] << ' ' << w.y[i];
+  }
+  // 0.6 E at 60 N, 0.3 east of the origin: half of 3339.6 units.
+  EXPECT_EQ(w.x[1], 1670);
+}
+
 }  // namespace
 }  // namespace vesko::scenery_tool

@@ -1,0 +1,118 @@
+#include "scenery/georef.h"
+
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <cstdio>
+
+#include "scenery/text_reader.h"
+
+namespace vesko {
+namespace {
+
+constexpr double pi = 3.14159265358979323846;
+
+double east_km_per_degree(const GeoReference& g) { return std::cos(g.lat_ref * pi / 180) * km_per_degree; }
+
+std::string shortest(double v) {
+  char buf[40];
+  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
+  return std::string(buf, ec == std::errc() ? end : buf);
+}
+
+// The parse, with each problem prefixed by where (for a file "file:N: ",
+// for bare text "line N: ").
+bool parse_named(std::string_view text, const std::string& file, GeoReference& g, std::string& error) {
+  GeoReference fresh;
+  bool seen_ref = false, seen_origin = false;
+  int number = 0;
+  auto fail = [&](const std::string& problem) {
+    error = file.empty() ? "line " + std::to_string(number) + ": " + problem : at_line(file, number, problem);
+    return false;
+  };
+  bool ok = each_line(text, [&](std::string_view line, int n) {
+    number = n;
+    auto f = split_fields(line);
+    if (f.empty()) return true;
+    if (f[0] == "reference-latitude") {
+      double v;
+      if (f.size() != 2 || !read_number(f[1], v) || v <= -90 || v >= 90)
+        return fail("reference-latitude takes one latitude in degrees, -90 .. 90");
+      if (seen_ref) return fail("second reference-latitude record");
+      seen_ref = true;
+      fresh.lat_ref = v;
+      return true;
+    }
+    if (f[0] == "origin") {
+      double lon, lat;
+      if (f.size() != 3 || !read_number(f[1], lon) || !read_number(f[2], lat) || lat < -90 || lat > 90 ||
+          lon < -360 || lon > 360)
+        return fail("origin takes a longitude and a latitude in degrees");
+      if (seen_origin) return fail("second origin record");
+      seen_origin = true;
+      fresh.lon0 = lon;
+      fresh.lat0 = lat;
+      return true;
+    }
+    return fail("unknown record '" + std::string(f[0]) + "'");
+  });
+  if (!ok) return false;
+  if (!seen_ref || !seen_origin)
+    return fail(std::string("no ") + (seen_ref ? "origin" : "reference-latitude") + " record");
+  fresh.present = true;
+  g = fresh;
+  return true;
+}
+
+}  // namespace
+
+LatLon to_latlon(const GeoReference& g, double x_km, double y_km) {
+  return {g.lat0 + y_km / km_per_degree, g.lon0 + x_km / east_km_per_degree(g)};
+}
+
+void to_km(const GeoReference& g, LatLon p, double& x_km, double& y_km) {
+  x_km = (p.lon - g.lon0) * east_km_per_degree(g);
+  y_km = (p.lat - g.lat0) * km_per_degree;
+}
+
+std::string georef_path(const std::string& scenery_path) { return scenery_path + ".geo"; }
+
+bool read_georef(const std::string& scenery_path, GeoReference& g, std::string& error) {
+  std::string path = georef_path(scenery_path);
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) {
+    if (errno == ENOENT) {
+      g = GeoReference{};
+      return true;
+    }
+    error = path + ": " + std::strerror(errno);
+    return false;
+  }
+  std::string text;
+  char buf[4096];
+  std::size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+  bool bad = std::ferror(f) != 0;
+  int why = errno;
+  std::fclose(f);
+  if (bad) {
+    error = path + ": " + std::strerror(why);
+    return false;
+  }
+  return parse_named(text, path, g, error);
+}
+
+bool parse_georef(std::string_view text, GeoReference& g, std::string& error) {
+  return parse_named(text, "", g, error);
+}
+
+std::string format_georef(const GeoReference& g, const std::string& scenery_name) {
+  std::string out = "# " + (scenery_name.empty() ? std::string("this scenery") : scenery_name) +
+                    ": where it lies on the earth; the origin is scenery point (0, 0)\n";
+  out += "reference-latitude " + shortest(g.lat_ref) + "\n";
+  out += "origin " + shortest(g.lon0) + " " + shortest(g.lat0) + "\n";
+  return out;
+}
+
+}  // namespace vesko

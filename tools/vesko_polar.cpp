@@ -1,0 +1,69 @@
+// vesko-polar: the polar diagram of a yacht from its six dimensions.
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "boat/ship.h"
+#include "platform/png_writer.h"
+#include "polar.h"
+#include "polar_cli.h"
+#include "setup/titel.h"
+
+namespace {
+
+using namespace vesko;
+using namespace vesko::polar;
+
+bool write_text(const std::string& path, const std::string& text, std::string& error) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) {
+    error = path + ": cannot be written";
+    return false;
+  }
+  const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+  if (std::fclose(f) != 0 || !ok) {
+    error = path + ": cannot be written";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  PolarCommand cmd = parse_polar_command(args);
+  switch (cmd.outcome) {
+    case PolarCommand::help:
+      std::fputs(polar_help_text, stdout);
+      return 0;
+    case PolarCommand::version:
+      std::printf("vesko-polar %s\n", std::string(VESKO_VERSION).c_str());
+      return 0;
+    case PolarCommand::bad:
+      std::fprintf(stderr, "vesko-polar: %s\n%s", cmd.problem.c_str(), polar_usage_line);
+      return 2;
+    case PolarCommand::run:
+      break;
+  }
+  if (const auto fault = check_yacht(cmd.dimensions)) {
+    std::fprintf(stderr, "vesko-polar: %s\n", fault->message.c_str());
+    return 1;
+  }
+  const Polar polar = compute_polar(cmd.dimensions, cmd.winds_kn, cmd.angles);
+  std::string error;
+  if (!write_text(cmd.pol, pol_text(polar), error) ||
+      (!cmd.csv.empty() && !write_text(cmd.csv, csv_text(polar), error))) {
+    std::fprintf(stderr, "vesko-polar: %s\n", error.c_str());
+    return 1;
+  }
+  if (!cmd.png.empty()) {
+    const Picture pic = draw_polar(polar);
+    if (!write_png(cmd.png, pic.pixels.data(), pic.width, pic.height, error)) {
+      std::fprintf(stderr, "vesko-polar: %s\n", error.c_str());
+      return 1;
+    }
+  }
+  return 0;
+}

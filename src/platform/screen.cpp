@@ -113,7 +113,7 @@ void Screen::setvisualpage(int page) {
 }
 
 void Screen::cleardevice() {
-  pages_[active_].fill(0);
+  drawn_page().fill(0);
   setviewport(0, 0, screen_width - 1, screen_height - 1, 1);
 }
 
@@ -128,7 +128,7 @@ void Screen::setviewport(int left, int top, int right, int bottom, int clip) {
 void Screen::clearviewport() {
   Rect r = intersect({vp_left_, vp_top_, vp_right_, vp_bottom_}, page_rect);
   if (r.empty()) return;
-  Page& p = pages_[active_];
+  Page& p = drawn_page();
   for (i64 y = r.top; y <= r.bottom; ++y)
     fill_bytes(&p[y * screen_width + r.left], 0, static_cast<std::size_t>(r.right - r.left + 1));
 }
@@ -258,19 +258,19 @@ Canvas canvas(Page& page, int left, int top, int right, int bottom, bool clip) {
 }  // namespace
 
 void Screen::plot(int x, int y, int colour) {
-  Canvas cv = canvas(pages_[active_], vp_left_, vp_top_, vp_right_, vp_bottom_, clip_);
+  Canvas cv = canvas(drawn_page(), vp_left_, vp_top_, vp_right_, vp_bottom_, clip_);
   cv.plot(cv.ox + x, cv.oy + y, static_cast<std::uint8_t>(colour & 0x0f));
 }
 
 void Screen::putpixel(int x, int y, int colour) { plot(x, y, colour); }
 
 void Screen::line(int x1, int y1, int x2, int y2) {
-  Canvas cv = canvas(pages_[active_], vp_left_, vp_top_, vp_right_, vp_bottom_, clip_);
+  Canvas cv = canvas(drawn_page(), vp_left_, vp_top_, vp_right_, vp_bottom_, clip_);
   cv.line(cv.ox + x1, cv.oy + y1, cv.ox + x2, cv.oy + y2, static_cast<std::uint8_t>(colour_));
 }
 
 void Screen::rectangle(int left, int top, int right, int bottom) {
-  Canvas cv = canvas(pages_[active_], vp_left_, vp_top_, vp_right_, vp_bottom_, clip_);
+  Canvas cv = canvas(drawn_page(), vp_left_, vp_top_, vp_right_, vp_bottom_, clip_);
   i64 l = cv.ox + left, t = cv.oy + top, r = cv.ox + right, b = cv.oy + bottom;
   auto c = static_cast<std::uint8_t>(colour_);
   cv.line(l, t, r, t, c);
@@ -280,7 +280,7 @@ void Screen::rectangle(int left, int top, int right, int bottom) {
 }
 
 void Screen::bar(int left, int top, int right, int bottom) {
-  Canvas cv = canvas(pages_[active_], vp_left_, vp_top_, vp_right_, vp_bottom_, clip_);
+  Canvas cv = canvas(drawn_page(), vp_left_, vp_top_, vp_right_, vp_bottom_, clip_);
   i64 l = cv.ox + left, t = cv.oy + top, r = cv.ox + right, b = cv.oy + bottom;
   if (l > r) std::swap(l, r);
   if (t > b) std::swap(t, b);
@@ -292,7 +292,7 @@ void Screen::bar(int left, int top, int right, int bottom) {
 
 void Screen::drawpoly(int n, const int* points) {
   if (n < 2 || !points) return;
-  Canvas cv = canvas(pages_[active_], vp_left_, vp_top_, vp_right_, vp_bottom_, clip_);
+  Canvas cv = canvas(drawn_page(), vp_left_, vp_top_, vp_right_, vp_bottom_, clip_);
   auto c = static_cast<std::uint8_t>(colour_);
   for (int i = 0; i + 1 < n; ++i)
     cv.line(cv.ox + points[2 * i], cv.oy + points[2 * i + 1], cv.ox + points[2 * i + 2],
@@ -341,7 +341,7 @@ void fill_rows(const Canvas& cv, const Edge* edges, int ne, i64 top, i64 bottom,
 
 void Screen::fillpoly(int n, const int* points) {
   if (n < 1 || !points) return;
-  Canvas cv = canvas(pages_[active_], vp_left_, vp_top_, vp_right_, vp_bottom_, clip_);
+  Canvas cv = canvas(drawn_page(), vp_left_, vp_top_, vp_right_, vp_bottom_, clip_);
 
   // Room for the polygons the program draws (at most a few dozen points)
   // without touching the heap; a larger one takes a heap buffer.
@@ -413,7 +413,7 @@ static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "glyph row masks are in
 }  // namespace
 
 void Screen::outtextxy(int x, int y, std::string_view text) {
-  Canvas cv = canvas(pages_[active_], vp_left_, vp_top_, vp_right_, vp_bottom_, clip_);
+  Canvas cv = canvas(drawn_page(), vp_left_, vp_top_, vp_right_, vp_bottom_, clip_);
   if (cv.clip.empty()) return;
   auto c = static_cast<std::uint8_t>(colour_);
   i64 top = cv.oy + y;
@@ -475,7 +475,7 @@ Stamp Stamp::record(const std::function<void(Screen&)>& draw) {
 }
 
 void Screen::stamp(const Stamp& picture) {
-  std::uint8_t* page = pages_[active_].data();
+  std::uint8_t* page = drawn_page().data();
   const std::uint8_t* colours = picture.colours_.data();
   for (const Stamp::Run& r : picture.runs_)
     std::memcpy(page + r.at, colours + r.from, static_cast<std::size_t>(r.length));

@@ -89,6 +89,11 @@ class Screen {
   // were drawn at; the viewport plays no part.
   void stamp(const Stamp& picture);
 
+  // Counts the drawing operations that went to the visible page (active and
+  // visual the same), so that a host sees a change of what is shown without
+  // comparing pages: the value moves whenever the shown pixels may have.
+  std::uint64_t visible_drawing() const { return visible_drawing_; }
+
   // Absolute pixel of a page, for hosts and tests.
   int pixel(int page, int x, int y) const;
   const Page& page_pixels(int page) const { return pages_[page]; }
@@ -100,6 +105,12 @@ class Screen {
  private:
   friend class Stamp;
   void plot(int x, int y, int colour);  // viewport-relative, clipped
+  // The active page, about to be drawn on.
+  Page& drawn_page() {
+    if (active_ == visual_) ++visible_drawing_;
+    return pages_[static_cast<std::size_t>(active_)];
+  }
+  std::uint64_t visible_drawing_ = 0;
   std::array<Page, page_count> pages_{};
   int active_ = 0;
   int visual_ = 0;

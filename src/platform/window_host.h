@@ -50,7 +50,8 @@ class WindowHost : public Host {
   void stop_tick() override;
   void show_page(int page) override;
 
-  // True when a sound card plays the speaker; false when the run is silent.
+  // True when a sound card plays the speaker (its device is open while the
+  // speaker sounds); false when the run is silent.
   bool has_sound() const;
 
  protected:

@@ -50,7 +50,8 @@ Code fixed_symbol(int s) {
 
 struct Tables {
   Code literal[256];
-  Code copy[259];  // a copy of length 3 .. 258 at distance 1, with its extra bits
+  Code length[259];  // the length 3 .. 258 of a copy: its symbol and extra bits
+  Code copy[259];    // a copy of that length at distance 1
   Tables() {
     for (int b = 0; b < 256; ++b) literal[b] = fixed_symbol(b);
     static const int base[29] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
@@ -61,10 +62,10 @@ struct Tables {
       int k = 28;
       while (base[k] > len) --k;
       const Code sym = fixed_symbol(257 + k);
-      // Length symbol, its extra bits, then distance code 0 (distance 1):
-      // five zero bits.
-      copy[len] = {sym.bits | static_cast<std::uint32_t>(len - base[k]) << sym.count,
-                   sym.count + extra[k] + 5};
+      length[len] = {sym.bits | static_cast<std::uint32_t>(len - base[k]) << sym.count,
+                     sym.count + extra[k]};
+      // Then distance code 0 (distance 1): five zero bits.
+      copy[len] = {length[len].bits, length[len].count + 5};
     }
   }
 };
@@ -108,12 +109,42 @@ std::size_t run_length(const std::uint8_t* row, std::size_t at, std::size_t end)
   return i - at;
 }
 
+// A distance of 1 .. 32768 under the fixed codes: five bits of its code,
+// then its extra bits.
+Code fixed_distance(std::uint32_t d) {
+  static const std::uint32_t base[30] = {1,    2,    3,    4,    5,    7,     9,     13,    17,    25,
+                                         33,   49,   65,   97,   129,  193,   257,   385,   513,   769,
+                                         1025, 1537, 2049, 3073, 4097, 6145,  8193,  12289, 16385, 24577};
+  int k = 29;
+  while (base[k] > d) --k;
+  const int extra = k < 4 ? 0 : k / 2 - 1;
+  return {reversed(static_cast<unsigned>(k), 5) | (d - base[k]) << 5, 5 + extra};
+}
+
+// How many pixels from row[at] on, up to end, have the colour indices of the
+// same pixels of other.
+std::size_t match_length(const std::uint8_t* row, const std::uint8_t* other, std::size_t at,
+                         std::size_t end) {
+  constexpr std::uint64_t low4 = 0x0f0f0f0f0f0f0f0full;
+  std::size_t i = at;
+  for (; i + 8 <= end; i += 8) {
+    std::uint64_t a, b;
+    std::memcpy(&a, row + i, 8);
+    std::memcpy(&b, other + i, 8);
+    const std::uint64_t diff = (a ^ b) & low4;
+    if (diff != 0) return i + static_cast<std::size_t>(__builtin_ctzll(diff) / 8) - at;
+  }
+  while (i < end && ((row[i] ^ other[i]) & 0x0f) == 0) ++i;
+  return i - at;
+}
+
 // Adler-32 of the image data, taken a run at a time: n bytes of value x add
 // n x to the first sum and n a + x n (n + 1) / 2 to the second. The sums are
 // reduced after every 4096 bytes or so, well before 64 bits could overflow.
 struct Adler {
   static constexpr std::uint64_t mod = 65521;
-  std::uint64_t a = 1, b = 0, since = 0;
+  std::uint64_t a, b = 0, since = 0;
+  explicit Adler(std::uint64_t first = 1) : a(first) {}
   void add(std::uint64_t x, std::uint64_t n) {
     if (n > 4096) {
       reduce();
@@ -131,12 +162,34 @@ struct Adler {
     b %= mod;
     since = 0;
   }
+  // n colour indices one by one.
+  void add_pixels(const std::uint8_t* p, std::size_t n) {
+    while (n > 0) {
+      reduce();
+      const std::size_t k = n < 4096 ? n : 4096;
+      std::uint64_t sa = a, sb = b;
+      for (std::size_t i = 0; i < k; ++i) {
+        sa += p[i] & 0x0f;
+        sb += sa;
+      }
+      a = sa, b = sb;
+      p += k;
+      n -= k;
+    }
+  }
+  // Then the n bytes whose sums, begun from 0, are part (reduced).
+  void append(const Adler& part, std::uint64_t n) {
+    reduce();
+    b = (b + n % mod * a + part.b) % mod;
+    a = (a + part.a) % mod;
+  }
   std::uint32_t value() const { return static_cast<std::uint32_t>(b << 16 | a); }
 };
 
 // The zlib stream of the image: header, one final block with the fixed
 // codes, the Adler-32 of the data. Row by row: the filter byte 0 (none),
-// then the row's runs.
+// then the row's runs; a row the same as the one above (sky, sea, the
+// insides of the panel's boxes) is a copy of that one.
 void deflate_runs(const std::uint8_t* pixels, std::size_t width, std::size_t height,
                   std::vector<std::uint8_t>& out) {
   static const Tables t;
@@ -146,12 +199,50 @@ void deflate_runs(const std::uint8_t* pixels, std::size_t width, std::size_t hei
   w.put(1, 1);  // the final block
   w.put(1, 2);  // with the fixed codes
   Adler adler;
+  const std::size_t stride = width + 1;  // a row of the data, its filter byte included
+  const bool row_copies = stride >= 3 && stride <= 32768;
+  const Code row_distance = fixed_distance(static_cast<std::uint32_t>(row_copies ? stride : 1));
+  Adler row_sums(0);
   for (std::size_t y = 0; y < height; ++y) {
     const std::uint8_t* row = pixels + y * width;
+    if (y > 0 && row_copies && std::memcmp(row, row - width, width) == 0) {
+      for (std::size_t rest = stride; rest > 0;) {
+        std::size_t len = rest < 258 ? rest : 258;
+        if (rest - len > 0 && rest - len < 3) len = rest - 3;
+        w.put(t.length[len].bits, t.length[len].count);
+        w.put(row_distance.bits, row_distance.count);
+        rest -= len;
+      }
+      adler.append(row_sums, stride);
+      continue;
+    }
+    row_sums = Adler(0);
     w.put(t.literal[0].bits, t.literal[0].count);
-    adler.add(0, 1);
+    row_sums.add(0, 1);
     for (std::size_t at = 0; at < width;) {
       const std::size_t run = run_length(row, at, width);
+      if (run < 8 && y > 0 && row_copies) {
+        // A short run, as in a hatch or a text: the same pixels one or two
+        // rows up (the hatch repeats every second row) may go on longer.
+        std::size_t best = 0, distance = 0;
+        for (std::size_t up = 1; up <= 2 && up <= y && up * stride <= 32768; ++up) {
+          const std::size_t len = match_length(row, row - up * width, at, width);
+          if (len > best) best = len, distance = up * stride;
+        }
+        if (best >= 16) {
+          const Code dist = fixed_distance(static_cast<std::uint32_t>(distance));
+          for (std::size_t rest = best; rest > 0;) {
+            std::size_t len = rest < 258 ? rest : 258;
+            if (rest - len > 0 && rest - len < 3) len = rest - 3;
+            w.put(t.length[len].bits, t.length[len].count);
+            w.put(dist.bits, dist.count);
+            rest -= len;
+          }
+          row_sums.add_pixels(row + at, best);
+          at += best;
+          continue;
+        }
+      }
       const std::uint8_t x = row[at] & 0x0f;
       const Code& lit = t.literal[x];
       w.put(lit.bits, lit.count);
@@ -163,9 +254,11 @@ void deflate_runs(const std::uint8_t* pixels, std::size_t width, std::size_t hei
         rest -= len;
       }
       for (; rest > 0; --rest) w.put(lit.bits, lit.count);
-      adler.add(x, run);
+      row_sums.add(x, run);
       at += run;
     }
+    row_sums.reduce();
+    adler.append(row_sums, stride);
   }
   adler.reduce();
   const Code end = fixed_symbol(256);

@@ -112,11 +112,6 @@ void page_memset(benchmark::State& state) {
 
 int main(int argc, char** argv) {
   using namespace vesko;
-  benchmark::RegisterBenchmark("page_memset", page_memset)
-      ->Unit(benchmark::kMicrosecond)
-      ->Repetitions(9)
-      ->ComputeStatistics("min", bench::fastest)
-      ->ReportAggregatesOnly(true);
   for (const bench::Scene& s : bench::scenes()) {
     benchmark::RegisterBenchmark(("pass/" + s.name).c_str(),
                                  [s](benchmark::State& st) { run_pass(st, s); })
@@ -125,6 +120,13 @@ int main(int argc, char** argv) {
         ->ComputeStatistics("min", bench::fastest)
         ->ReportAggregatesOnly(true);
   }
+  // Last: the CSV report takes its columns from the first benchmark, and
+  // this one has no wall count.
+  benchmark::RegisterBenchmark("page_memset", page_memset)
+      ->Unit(benchmark::kMicrosecond)
+      ->Repetitions(9)
+      ->ComputeStatistics("min", bench::fastest)
+      ->ReportAggregatesOnly(true);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/key_script.h"
+#include "platform/keyboard.h"
 
 namespace vesko::fuzz {
 
@@ -58,11 +59,13 @@ class ScriptModel {
 };
 
 // The script text that parses to tokens: each key as its own character
-// ('{' doubled), waits and shots in braces.
+// ('{' doubled), F1 by its name, waits and shots in braces.
 inline std::string script_text(const std::vector<KeyToken>& tokens) {
   std::string s;
   for (const KeyToken& t : tokens) {
-    if (t.kind == KeyToken::key) {
+    if (t.kind == KeyToken::key && t.code == key_f1) {
+      s += "{f1}";
+    } else if (t.kind == KeyToken::key) {
       s += static_cast<char>(t.code);
       if (t.code == '{') s += '{';
     } else if (t.kind == KeyToken::wait) {
@@ -70,6 +73,20 @@ inline std::string script_text(const std::vector<KeyToken>& tokens) {
     } else {
       s += "{shot " + t.file + "}";
     }
+  }
+  return s;
+}
+
+// The script as a voyage recording writes it: each key by key_script_text.
+inline std::string recorded_keys(const std::vector<KeyToken>& tokens) {
+  std::string s;
+  for (const KeyToken& t : tokens) {
+    if (t.kind == KeyToken::key)
+      s += key_script_text(t.code);
+    else if (t.kind == KeyToken::wait)
+      s += "{wait " + std::to_string(t.count) + "}";
+    else
+      s += "{shot " + t.file + "}";
   }
   return s;
 }
@@ -102,7 +119,7 @@ inline std::string check_key_script(const std::uint8_t* data, std::size_t size) 
   for (const KeyToken& t : tokens) {
     switch (t.kind) {
       case KeyToken::key:
-        if (t.code < 0 || t.code > 255) return "a key with code " + std::to_string(t.code);
+        if ((t.code < 0 || t.code > 255) && t.code != key_f1) return "a key with code " + std::to_string(t.code);
         keys.push_back(t.code);
         break;
       case KeyToken::wait:
@@ -117,6 +134,8 @@ inline std::string check_key_script(const std::uint8_t* data, std::size_t size) 
   std::vector<KeyToken> again;
   if (!parse_key_script(script_text(tokens), again, error) || !same_tokens(tokens, again))
     return "the script written out again does not read back the same";
+  if (!parse_key_script(recorded_keys(tokens), again, error) || !same_tokens(tokens, again))
+    return "the script written out as a recording writes it does not read back the same";
 
   KeyScript script(tokens);
   ScriptModel model(tokens);

@@ -67,11 +67,17 @@ Picture draw_scenery_map(const Scenery& w, const MapOptions& o) {
   auto grow = [&](double x, double y) {
     xmin = std::min(xmin, x), xmax = std::max(xmax, x), ymin = std::min(ymin, y), ymax = std::max(ymax, y);
   };
-  for (int i = 0; i < w.npunt; ++i) grow(w.x[i], w.y[i]);
-  if (o.start) grow(o.start_x * 100, o.start_y * 100);
+  const bool fit = o.fit_track && !o.track.empty();
+  if (!fit) {
+    for (int i = 0; i < w.npunt; ++i) grow(w.x[i], w.y[i]);
+    if (o.start) grow(o.start_x * 100, o.start_y * 100);
+  }
   for (auto [x, y] : o.track) grow(x * 100, y * 100);
   double span = std::max({xmax - xmin, ymax - ymin, 100.0});
-  xmin -= span * 0.02, xmax += span * 0.02, ymin -= span * 0.02, ymax += span * 0.02;
+  // Round a track, a tenth of its size on every side, and at least 1 km,
+  // so that the coast it passes shows.
+  const double margin = fit ? std::max(span * 0.1, 100.0) : span * 0.02;
+  xmin -= margin, xmax += margin, ymin -= margin, ymax += margin;
 
   const int scale_text = o.width >= 900 ? 2 : 1;
   const int pad = 12 * scale_text;
@@ -83,21 +89,48 @@ Picture draw_scenery_map(const Scenery& w, const MapOptions& o) {
   Canvas cv(p);
   auto px = [&](double x) { return static_cast<int>(std::lround(pad + (x - xmin) * sc)); };
   auto py = [&](double y) { return static_cast<int>(std::lround(p.height - pad - (y - ymin) * sc)); };
+  // A segment in scenery units, cut to the framed box first: a scenery
+  // many times larger than a framed track would otherwise be walked pixel
+  // by pixel far outside the picture. A segment inside is drawn unchanged.
+  auto segment = [&](double x1, double y1, double x2, double y2, int c) {
+    double t0 = 0, t1 = 1;
+    const double dx = x2 - x1, dy = y2 - y1;
+    const double pq[4][2] = {{-dx, x1 - xmin}, {dx, xmax - x1}, {-dy, y1 - ymin}, {dy, ymax - y1}};
+    for (const auto& [pk, qk] : pq) {
+      if (pk == 0) {
+        if (qk < 0) return;
+        continue;
+      }
+      const double r = qk / pk;
+      if (pk < 0) t0 = std::max(t0, r);
+      else t1 = std::min(t1, r);
+      if (t0 > t1) return;
+    }
+    const double ax = t0 > 0 ? x1 + t0 * dx : x1, ay = t0 > 0 ? y1 + t0 * dy : y1;
+    const double bx = t1 < 1 ? x1 + t1 * dx : x2, by = t1 < 1 ? y1 + t1 * dy : y2;
+    cv.line(px(ax), py(ay), px(bx), py(by), c);
+  };
 
   // A 10 km grid, numbered every 50 km (every 10 km on a small scenery), so
-  // that positions can be read off.
-  const long every = std::max(xmax - xmin, ymax - ymin) < 10000 ? 1 : 5;
-  for (long g = static_cast<long>(std::ceil(xmin / 1000)); g * 1000 <= xmax; ++g) {
-    cv.line(px(g * 1000.0), py(ymin), px(g * 1000.0), py(ymax), dark_grey, 3);
+  // that positions can be read off; a framed track under 20 km across gets
+  // a 1 km grid, numbered on every line.
+  const bool fine = fit && std::max(xmax - xmin, ymax - ymin) < 2000;
+  const long cell = fine ? 100 : 1000;  // scenery units
+  const long every = fine || std::max(xmax - xmin, ymax - ymin) < 10000 ? 1 : 5;
+  const double c = static_cast<double>(cell);
+  for (long g = static_cast<long>(std::ceil(xmin / c)); static_cast<double>(g) * c <= xmax; ++g) {
+    cv.line(px(static_cast<double>(g) * c), py(ymin), px(static_cast<double>(g) * c), py(ymax), dark_grey, 3);
     if (g % every == 0) {
-      std::string t = std::to_string(g * 10);
-      cv.text(px(g * 1000.0) - Canvas::text_width(t, scale_text) / 2, p.height - pad + 3 * scale_text, t,
-              light_grey, scale_text);
+      std::string t = std::to_string(g * cell / 100);
+      cv.text(px(static_cast<double>(g) * c) - Canvas::text_width(t, scale_text) / 2, p.height - pad + 3 * scale_text,
+              t, light_grey, scale_text);
     }
   }
-  for (long g = static_cast<long>(std::ceil(ymin / 1000)); g * 1000 <= ymax; ++g) {
-    cv.line(px(xmin), py(g * 1000.0), px(xmax), py(g * 1000.0), dark_grey, 3);
-    if (g % every == 0) cv.text(2, py(g * 1000.0) - 2 * scale_text, std::to_string(g * 10), light_grey, scale_text);
+  for (long g = static_cast<long>(std::ceil(ymin / c)); static_cast<double>(g) * c <= ymax; ++g) {
+    cv.line(px(xmin), py(static_cast<double>(g) * c), px(xmax), py(static_cast<double>(g) * c), dark_grey, 3);
+    if (g % every == 0)
+      cv.text(2, py(static_cast<double>(g) * c) - 2 * scale_text, std::to_string(g * cell / 100), light_grey,
+              scale_text);
   }
 
   for (int i = 0; i < w.nlyn; ++i) {
@@ -107,7 +140,7 @@ Picture draw_scenery_map(const Scenery& w, const MapOptions& o) {
       int sx = px(w.x[b]), sy = py(w.y[b]);
       for (int r = -1; r <= 1; ++r) cv.line(sx - 1, sy + r, sx + 1, sy + r, cyan);
     } else if (a < w.npunt) {
-      cv.line(px(w.x[a]), py(w.y[a]), px(w.x[b]), py(w.y[b]), cyan);
+      segment(w.x[a], w.y[a], w.x[b], w.y[b], cyan);
     }
   }
   for (int n = 1; n < beacon_slots; ++n) {
@@ -122,39 +155,40 @@ Picture draw_scenery_map(const Scenery& w, const MapOptions& o) {
     cv.text(sx + r + 2, sy - r - 5 * scale_text, std::to_string(n), yellow, scale_text);
   }
   for (std::size_t k = 1; k < o.track.size(); ++k)
-    cv.line(px(o.track[k - 1].first * 100), py(o.track[k - 1].second * 100), px(o.track[k].first * 100),
-            py(o.track[k].second * 100), light_magenta);
+    segment(o.track[k - 1].first * 100, o.track[k - 1].second * 100, o.track[k].first * 100,
+            o.track[k].second * 100, light_magenta);
   if (o.start) {
     int sx = px(o.start_x * 100), sy = py(o.start_y * 100), r = 4 * scale_text;
     cv.line(sx - r, sy, sx + r, sy, white);
     cv.line(sx, sy - r, sx, sy + r, white);
   }
-  // Scale: 10 km.
-  int x0 = pad + 4 * scale_text, y0 = pad + 4 * scale_text, len = static_cast<int>(std::lround(1000 * sc));
+  // Scale: one grid cell.
+  int x0 = pad + 4 * scale_text, y0 = pad + 4 * scale_text, len = static_cast<int>(std::lround(c * sc));
   cv.line(x0, y0, x0 + len, y0, white);
   cv.line(x0, y0 - 2 * scale_text, x0, y0 + 2 * scale_text, white);
   cv.line(x0 + len, y0 - 2 * scale_text, x0 + len, y0 + 2 * scale_text, white);
-  cv.text(x0 + len + 4 * scale_text, y0 - 2 * scale_text, "10 km", white, scale_text);
+  cv.text(x0 + len + 4 * scale_text, y0 - 2 * scale_text, fine ? "1 km" : "10 km", white, scale_text);
   return p;
+}
+
+bool trace_number(std::string_view line, std::string_view key, double& v) {
+  std::size_t k = line.find("\"" + std::string(key) + "\"");
+  if (k == std::string_view::npos) return false;
+  std::size_t s = k + key.size() + 2;
+  while (s < line.size() && (line[s] == ' ' || line[s] == ':')) ++s;
+  auto [end, ec] = std::from_chars(line.data() + s, line.data() + line.size(), v);
+  return ec == std::errc() && end != line.data() + s && std::isfinite(v);
 }
 
 bool read_track(std::string_view text, const std::string& file, std::vector<std::pair<double, double>>& track,
                 std::string& error) {
   track.clear();
-  auto value = [](std::string_view line, std::string_view key, double& v) {
-    std::size_t k = line.find(key);
-    if (k == std::string_view::npos) return false;
-    std::size_t s = k + key.size();
-    while (s < line.size() && (line[s] == ' ' || line[s] == ':')) ++s;
-    auto [end, ec] = std::from_chars(line.data() + s, line.data() + line.size(), v);
-    return ec == std::errc() && end != line.data() + s && std::isfinite(v);
-  };
   bool ok = each_line(text, [&](std::string_view line, int n) {
     bool has_x = line.find("\"xloc\"") != std::string_view::npos;
     bool has_y = line.find("\"yloc\"") != std::string_view::npos;
     if (!has_x && !has_y) return true;
     double x, y;
-    if (!value(line, "\"xloc\"", x) || !value(line, "\"yloc\"", y) || std::fabs(x) > 1e5 || std::fabs(y) > 1e5) {
+    if (!trace_number(line, "xloc", x) || !trace_number(line, "yloc", y) || std::fabs(x) > 1e5 || std::fabs(y) > 1e5) {
       error = at_line(file, n, "expected numbers for xloc and yloc");
       return false;
     }

@@ -19,6 +19,9 @@ struct MapOptions {
   bool start = false;
   double start_x = 0, start_y = 0;                 // km
   std::vector<std::pair<double, double>> track;    // km
+  // Frame the picture on the track (with a margin) instead of the whole
+  // scenery; what lies outside is cut off at the picture's edge.
+  bool fit_track = false;
 };
 
 struct Picture {
@@ -28,6 +31,10 @@ struct Picture {
 };
 
 Picture draw_scenery_map(const Scenery& world, const MapOptions& options);
+
+// The number after "key": in one line of a vesko --trace file; false when
+// the key is missing or its value is no finite number.
+bool trace_number(std::string_view line, std::string_view key, double& v);
 
 // The positions (xloc, yloc) of a run's trace, in order; false with
 // "file:line: problem".

@@ -10,12 +10,15 @@
 #include <vector>
 
 #include "coast_import.h"
+#include "gpx.h"
 #include "map_picture.h"
 #include "scenery_maker.h"
 #include "platform/png_writer.h"
+#include "platform/utc.h"
 #include "scenery/text_reader.h"
 #include "scenery_check.h"
 #include "scenery_text.h"
+#include "setup/titel.h"  // the version, shared with vesko
 
 namespace {
 
@@ -27,7 +30,7 @@ constexpr const char* usage_text =
     "  vesko-scenery compile TEXT OUT\n"
     "  vesko-scenery decompile SCENERY OUT.txt\n"
     "  vesko-scenery check SCENERY\n"
-    "  vesko-scenery map SCENERY OUT.png [--start X Y] [--track TRACE] [--width PIXELS]\n"
+    "  vesko-scenery map SCENERY OUT.png [--start X Y] [--track TRACE [--fit-track]] [--width PIXELS]\n"
     "  vesko-scenery import COAST OUT.txt --region W/E/S/N --origin LON LAT --reference-latitude LAT\n"
     "                [--points N] [--tolerance M] [--max-line KM] [--min-island M]\n"
     "                [--zones FILE] [--features FILE] [--name NAME] [--binary OUT]\n"
@@ -35,8 +38,11 @@ constexpr const char* usage_text =
     "                [--features FILE] [--points N]\n"
     "  vesko-scenery where SCENERY LAT LON\n"
     "  vesko-scenery latlon SCENERY X Y\n"
+    "  vesko-scenery gpx SCENERY TRACE OUT.gpx [--utc YYYY-MM-DDTHH:MM:SSZ]\n"
     "  vesko-scenery --help\n"
-    "SCENERY is a binary scenery or its text form; X, Y and positions are km.\n";
+    "  vesko-scenery --version\n"
+    "SCENERY is a binary scenery or its text form, found by name as vesko finds it;\n"
+    "X, Y and positions are km.\n";
 
 int usage(const std::string& problem) {
   if (!problem.empty()) std::fprintf(stderr, "vesko-scenery: %s\n", problem.c_str());
@@ -45,7 +51,7 @@ int usage(const std::string& problem) {
 }
 
 int fail(const std::string& error) {
-  std::fprintf(stderr, "%s\n", error.c_str());
+  std::fprintf(stderr, "vesko-scenery: %s\n", error.c_str());
   return 1;
 }
 
@@ -123,7 +129,7 @@ int compile(const Args& a) {
 int decompile(const Args& a) {
   if (a.plain.size() != 2 || !a.options.empty()) return usage("decompile takes SCENERY OUT.txt");
   std::string bytes, error;
-  if (!read_file(a.plain[0], bytes, error)) return fail(error);
+  if (!read_file(find_scenery(a.plain[0]), bytes, error)) return fail(error);
   TextScenery s;
   std::string problem;
   if (!parse_scenery(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), *s.world, problem))
@@ -141,8 +147,8 @@ int check(const Args& a) {
   const std::string& file = a.plain[0];
   TextScenery s;
   std::string error;
-  if (!load_any(file, s, error)) {
-    std::printf("%s\n", error.c_str());
+  if (!load_any(find_scenery(file), s, error)) {
+    std::printf("vesko-scenery: %s\n", error.c_str());
     return 1;
   }
   auto findings = check_scenery(s);
@@ -174,12 +180,15 @@ int map(const Args& a) {
     } else if (name == "--track") {
       std::string text;
       if (!read_file(v[0], text, error) || !read_track(text, v[0], m.track, error)) return fail(error);
+    } else if (name == "--fit-track") {
+      m.fit_track = true;
     } else if (name == "--width") {
       if (!read_whole(v[0], m.width) || m.width < 64 || m.width > 8192) return usage("--width takes 64 .. 8192 pixels");
     }
   }
+  if (m.fit_track && m.track.empty()) return usage("--fit-track needs --track TRACE");
   TextScenery s;
-  if (!load_any(a.plain[0], s, error)) return fail(error);
+  if (!load_any(find_scenery(a.plain[0]), s, error)) return fail(error);
   Picture p = draw_scenery_map(*s.world, m);
   if (!write_png(a.plain[1], p.pixels.data(), p.width, p.height, error)) return fail(error);
   return 0;
@@ -289,7 +298,7 @@ int make(const Args& a) {
   if (o.name.empty()) return usage("make takes a NAME for the scenery");
   MakeResult r;
   std::string error;
-  if (!make_scenery(o, r, error)) return fail("vesko-scenery: " + error);
+  if (!make_scenery(o, r, error)) return fail(error);
   for (const std::string& f : r.files) std::printf("wrote %s\n", f.c_str());
   std::printf("%s: %d points, %d lines, %d beacons: no errors, %zu warnings, 0 crossings\n", o.out.c_str(), r.npunt,
               r.nlyn, r.beacons, r.warnings.size());
@@ -306,12 +315,12 @@ int make(const Args& a) {
 bool reference_of(const std::string& name, GeoReference& g, std::string& error) {
   std::string path = find_scenery(name);
   if (!std::filesystem::exists(path)) {
-    error = "vesko-scenery: " + name + ": no such scenery";
+    error = name + ": no such scenery";
     return false;
   }
   if (!read_georef(path, g, error)) return false;
   if (!g.present) {
-    error = "vesko-scenery: " + path + ": the scenery has no geographic reference (" + georef_path(path) + ")";
+    error = path + ": the scenery has no geographic reference (" + georef_path(path) + ")";
     return false;
   }
   return true;
@@ -344,11 +353,35 @@ int latlon(const Args& a) {
   return 0;
 }
 
+int gpx(const Args& a) {
+  if (a.plain.size() != 3) return usage("gpx takes SCENERY TRACE OUT.gpx");
+  // The time vesko's headless runs start at, unless the run had --utc.
+  std::int64_t start = 946684800;
+  for (auto& [name, v] : a.options)
+    if (name == "--utc" && !parse_utc(v[0], start)) return usage("--utc takes a UTC time YYYY-MM-DDTHH:MM:SSZ");
+  TextScenery s;
+  std::string error, trace, out;
+  const std::string path = find_scenery(a.plain[0]);
+  if (!load_any(path, s, error)) return fail(error);
+  // The text form holds its reference; a binary scenery's is beside it.
+  GeoReference g = s.geo;
+  if (!g.present && !read_georef(path, g, error)) return fail(error);
+  if (!g.present) return fail(path + ": no geographic reference (neither in it nor in " + georef_path(path) + ")");
+  if (!read_file(a.plain[1], trace, error) || !voyage_gpx(s, g, trace, a.plain[1], start, out, error) ||
+      !write_file(a.plain[2], out, error))
+    return fail(error);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 2) return usage("");
   std::string cmd = argv[1];
+  if (cmd == "--version") {
+    std::printf("vesko-scenery %s\n", std::string(VESKO_VERSION).c_str());
+    return 0;
+  }
   if (cmd == "--help" || cmd == "help") {
     std::fputs(usage_text, stdout);
     return 0;
@@ -356,13 +389,14 @@ int main(int argc, char** argv) {
   Args a;
   std::string problem;
   std::vector<std::pair<std::string, int>> arity;
-  if (cmd == "map") arity = {{"--start", 2}, {"--track", 1}, {"--width", 1}};
+  if (cmd == "map") arity = {{"--start", 2}, {"--track", 1}, {"--fit-track", 0}, {"--width", 1}};
   if (cmd == "import")
     arity = {{"--region", 1},    {"--origin", 2},    {"--reference-latitude", 1}, {"--points", 1},
              {"--tolerance", 1}, {"--max-line", 1},  {"--min-island", 1},         {"--zones", 1},
              {"--features", 1},  {"--name", 1},      {"--binary", 1}};
   if (cmd == "make")
     arity = {{"--region", 1}, {"--start", 1}, {"--lakes", 0}, {"--zones", 1}, {"--features", 1}, {"--points", 1}};
+  if (cmd == "gpx") arity = {{"--utc", 1}};
   if (!split_args(argc, argv, arity, a, problem)) return usage(problem);
   if (cmd == "compile") return compile(a);
   if (cmd == "decompile") return decompile(a);
@@ -372,5 +406,6 @@ int main(int argc, char** argv) {
   if (cmd == "make") return make(a);
   if (cmd == "where") return where(a);
   if (cmd == "latlon") return latlon(a);
+  if (cmd == "gpx") return gpx(a);
   return usage("unknown command " + cmd);
 }

@@ -3,6 +3,8 @@
 #include <cctype>
 #include <charconv>
 
+#include "driver/nmea.h"
+
 namespace vesko {
 
 const char* const usage_line = "Usage: Vesko <scenerynaam> <start_x> <start_y>";
@@ -41,6 +43,7 @@ long read_coordinate(const std::string& text) {
 CommandLine parse_command_line(const std::vector<std::string>& args) {
   CommandLine cl;
   std::vector<std::string> positional;
+  bool keys_given = false;  // also an empty --keys clashes with --replay
   auto fail = [&cl](const std::string& m) {
     cl.outcome = CommandLine::error;
     cl.message = m;
@@ -79,6 +82,12 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
     } else if (name == "--version") {
       cl.outcome = CommandLine::version;
       return cl;
+    } else if (name == "--list-sceneries") {
+      if (has_value) return fail("option --list-sceneries takes no value");
+      cl.outcome = CommandLine::list_sceneries;
+      return cl;
+    } else if (name == "--grounding") {
+      if (!flag(cl.grounding)) return fail("option --grounding takes no value");
     } else if (name == "--no-title") {
       if (!flag(cl.no_title)) return fail("option --no-title takes no value");
     } else if (name == "--headless") {
@@ -98,6 +107,7 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
       cl.scale = static_cast<int>(n);
     } else if (name == "--keys") {
       if (!take(cl.keys)) return fail("option --keys needs a value");
+      keys_given = true;
     } else if (name == "--keys-file") {
       if (!take(cl.keys_file) || cl.keys_file.empty()) return fail("option --keys-file needs a file name");
     } else if (name == "--trace") {
@@ -108,9 +118,36 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
       if (!take(cl.frames) || cl.frames.empty()) return fail("option --frames needs a directory");
     } else if (name == "--sound-log") {
       if (!take(cl.sound_log) || cl.sound_log.empty()) return fail("option --sound-log needs a file name");
+    } else if (name == "--nmea") {
+      NmeaAddress address;
+      std::string problem;
+      if (!take(cl.nmea) || cl.nmea.empty()) return fail("option --nmea needs udp://HOST:PORT or tcp://HOST:PORT");
+      if (!parse_nmea_url(cl.nmea, address, problem)) return fail("option --nmea: " + problem);
+    } else if (name == "--utc") {
+      if (!take(v)) return fail("option --utc needs a time YYYY-MM-DDTHH:MM:SSZ");
+      if (!parse_utc(v, cl.utc)) return fail("option --utc: '" + v + "' is not a UTC time YYYY-MM-DDTHH:MM:SSZ");
+      cl.utc_given = true;
+    } else if (name == "--record") {
+      if (!take(cl.record) || cl.record.empty()) return fail("option --record needs a file name");
+    } else if (name == "--replay") {
+      if (!take(cl.replay) || cl.replay.empty()) return fail("option --replay needs a file name");
     } else {
       return fail("unknown option " + name);
     }
+  }
+  if (!cl.replay.empty()) {
+    // A voyage sails from its own scenery, start, seed, title and grounding;
+    // nothing may change them, and its keys are all the keys there are.
+    const char* clash = cl.seed_given ? "--seed"
+                        : cl.no_title ? "--no-title"
+                        : keys_given ? "--keys"
+                        : !cl.keys_file.empty() ? "--keys-file"
+                        : cl.grounding ? "--grounding"
+                        : positional.size() == 3 ? "a scenery and start"
+                                              : nullptr;
+    if (clash)
+      return fail(std::string("option --replay: the voyage file gives the scenery, start, seed, title, grounding and keys; ") +
+                  clash + " cannot be added");
   }
   if (positional.size() == 3) {
     cl.scenery = positional[0];
@@ -140,25 +177,41 @@ Options:
   --screenshot FILE   write the visible page as PNG at the end
   --frames DIR        write every page shown as DIR/frame-NNNNNN.png
   --sound-log FILE    write every change of the engine tone
-  --scale N           window size N x (640 x 480)
+  --nmea URL          NMEA 0183 after every pass: udp://HOST:PORT sends there,
+                      tcp://HOST:PORT serves every client there (port 10110
+                      when left out); the scenery needs its NAME.geo
+  --utc TIME          UTC at the start, YYYY-MM-DDTHH:MM:SSZ (the clock's time;
+                      headless runs 2000-01-01T00:00:00Z)
+  --record FILE       write the voyage (start, seed, every key) to FILE as it goes
+  --replay FILE       sail a recorded voyage again: headless at once, in the window
+                      at the real pace (Escape ends it; at its end the keyboard takes over)
+  --scale N           window size N x (640 x 480), at most what the display holds
   --fullscreen        start in full screen (F11 or Alt+Enter toggles)
+  --grounding         the boat runs aground on land instead of sailing through it
+  --list-sceneries    list the sceneries found, with their starts
+
+A scenery name is tried as typed, then in capitals (vesko ned sails NED); a text
+form (NAME.txt) sails as its scenery.
 
 Keys while sailing:
   , .  < >   rudder 5 degrees / 1 degree to port, starboard     /  rudder amidships
   z          choose jib or mainsail for the trim keys
-  [ ]  { }   sheet out / in by 10 / 2 degrees      =  sheet fully out (89)
-  ( )        set less / more of the sail (steps of 0.2)
-  s          engine start (600) or stop     d a  slow ahead / astern     m  full / slow
+  ] [        let the sheet out / take it in by 10 degrees (0 .. 89)
+  } {        the same by 2 degrees          =  sheet fully out (89)
+  ) (        set more / less of the sail (steps of 0.2)
+  s          engine on (600) or off     d a  slow ahead / astern     m  full power / slow
   x          engine sound off / on
-  8 9 6 3 2 1 4 7   look ahead, 45 starboard, starboard, ..., 45 port (numeric keypad layout)
-  + - *      time step up / down / back to 1 s
-  v u        visibility up / down     V  automatic visibility on / off
-  g          bearing scale     r then 1..9  radio bearing on a beacon (r 0 cancels)
+  8 9 6 3 2 1 4 7   look ahead, 45 starboard, starboard, starboard quarter, astern,
+                    port quarter, port, 45 port (numeric keypad layout)
+  + - *      time step up / down / back to 1 s per pass
+  v u        visibility up / down     V  automatic (drifting) visibility on / off
+  g          bearing scale on / off   r then 1..9  radio bearing on that beacon (r 0 cancels)
   space      map (+ - zoom, 1..9 pan, 5 overview, 0 back to the boat, . move the boat, space back)
   l          rescan the scenery now     L  automatic rescan after 1 km on / off
   c          sea state (current, swell, heel) on / off     K  heading wander on / off
-  w          reset the stopwatch     p  pause until the next key
-  Esc        end
+  w          reset the stopwatch     p  pause until the next key (a cursor key steps one pass)
+  F1         help and instruments in the view until the next key; the voyage waits
+  Esc        end after this pass
 )";
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The command line: vesko [OPTIONS] [<scenerynaam> <start_x> <start_y>].
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -11,7 +12,7 @@ namespace vesko {
 constexpr double default_start_x = 158.7, default_start_y = 214.51;
 
 struct CommandLine {
-  enum Outcome { run, usage, help, version, error } outcome = run;
+  enum Outcome { run, usage, help, version, list_sceneries, error } outcome = run;
   std::string message;  // error: the one line naming the bad option
 
   std::string scenery = "NED";
@@ -26,8 +27,14 @@ struct CommandLine {
   std::string screenshot;
   std::string frames;
   std::string sound_log;
+  std::string nmea;       // --nmea URL, checked here, opened at start
+  bool utc_given = false;
+  std::int64_t utc = 0;   // --utc, seconds since 1970
+  std::string record;  // --record: the voyage file to write as the run goes
+  std::string replay;  // --replay: the voyage file to sail
   int scale = 0;  // 0: the largest that fits
   bool fullscreen = false;
+  bool grounding = false;
 };
 
 CommandLine parse_command_line(const std::vector<std::string>& args);

@@ -4,6 +4,8 @@
 
 #include <cstdio>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "driver/cli.h"
 #include "platform/host.h"
@@ -29,6 +31,45 @@ void world_update(Sim& sim, Host& host, Rng& rng);
 // drift, clocks, swell and roll. Reads the forces calc1 left in sim.boat;
 // its random draws are the heading wander's, then the visibility's.
 void move_boat(Sim& sim, Host& host, Rng& rng);
+
+// The help page of F1: the key commands and the instruments of the last
+// pass, in the view window.
+struct Instruments {
+  double wind_from, wind_kn;  // true wind: compass direction it comes from, speed
+  int beaufort;
+  double apparent_angle, apparent_kn;  // off the bow, -180 .. 180, positive from starboard
+  bool current_on;
+  double current_to, current_kn;  // the current applied at the boat
+  double sog_kn, cog;             // speed and course over the ground
+};
+Instruments instruments(const Sim& sim);
+int beaufort(double m_per_s);
+
+// Latitude and longitude as the help page writes them (empty when the
+// scenery has no geographic reference).
+struct LatLonText {
+  std::string latitude, longitude;
+};
+
+std::vector<std::string> instrument_lines(const Sim& sim, const LatLonText* where);
+// Draws the help page into window 1 of the active page.
+void draw_help(const Sim& sim, Screen& screen, const LatLonText* where);
+// Shows the help page until the next key, which only closes it; the screen
+// is then exactly as before.
+void show_help(const Sim& sim, Screen& screen, Host& host, const LatLonText* where);
+
+// Running aground (--grounding), a step of its own after move_boat: when
+// the step from (x0, y0) km crosses a scenery line of height > 0 the boat
+// stops just short of the first such line, with speed and turn rate 0, and
+// sim.drv.aground is set; a step that takes the boat away from that line
+// without crossing another clears it.
+void run_aground(Sim& sim, double x0, double y0);
+// Where along the step (x0, y0) -> (x1, y1) km it first crosses such a line,
+// as a fraction 0 < t <= 1, and which line (when line is given); above 1
+// when it crosses none.
+double first_crossing(const Scenery& world, double x0, double y0, double x1, double y1, int* line = nullptr);
+// "Aan de grond!" at the top of the view window of the active page.
+void draw_aground(const Sim& sim, Screen& screen);
 
 // The timer-tick handler of the engine tone.
 void timer_tick(EngineSound& sound, Host& host);
@@ -68,9 +109,13 @@ struct RunConfig {
   bool seed_given = false;
   bool show_title = true;
   double start_x = default_start_x, start_y = default_start_y;
+  bool grounding = false;  // --grounding
   // Called after every pass that ran the world update, before the page flip
   // (where the trace line is written). For soak runs and tests.
   std::function<void(const Sim&)> after_pass;
+  // The latitude and longitude of a position in km, for the help page;
+  // unset or false when the scenery has no geographic reference.
+  std::function<bool(double x_km, double y_km, LatLonText&)> latlon;
 };
 
 // Start-up after the scenery is loaded, then passes until Escape. Returns

@@ -1,6 +1,8 @@
 // vesko: the sailing-yacht simulator.
 
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -12,10 +14,14 @@
 
 #include "driver/cli.h"
 #include "driver/driver.h"
+#include "driver/nmea.h"
+#include "driver/voyage.h"
 #include "platform/headless_host.h"
 #include "platform/key_script.h"
 #include "platform/png_writer.h"
+#include "scenery/georef.h"
 #include "scenery/scenery.h"
+#include "scenery_text.h"
 #include "setup/titel.h"
 #ifdef VESKO_HAVE_WINDOW
 #include "platform/window_host.h"
@@ -38,6 +44,85 @@ struct TraceFile {
 int fail(const std::string& message, int status) {
   std::fprintf(stderr, "vesko: %s\n", message.c_str());
   return status;
+}
+
+// A scenery in either form: the binary file, or its text form, compiled in
+// memory exactly as vesko-scenery compile would write it and then read as
+// the binary is, so that both pass the same checks.
+// The geographic reference comes from the text form's header, or from the
+// sidecar beside a binary scenery.
+bool load_scenery(const std::string& path, Scenery& world, GeoReference& geo, std::string& error) {
+  std::string bytes;
+  if (!scenery_tool::read_file(path, bytes, error)) return false;
+  if (scenery_tool::looks_like_text(bytes)) {
+    scenery_tool::TextScenery text;
+    std::string text_error;
+    if (scenery_tool::parse_scenery_text(bytes, path, text, text_error)) {
+      geo = text.geo;
+      const std::vector<std::uint8_t> compiled = serialise_scenery(*text.world);
+      std::string problem;
+      if (!parse_scenery(compiled.data(), compiled.size(), world, problem)) {
+        error = path + ": " + problem;
+        return false;
+      }
+      world.path = path;
+      return true;
+    }
+    // A binary file whose first bytes happen to be printable is still read
+    // as one; a text that is neither says what is wrong with the text.
+    if (!laden(path, world, error)) {
+      error = text_error;
+      return false;
+    }
+    return read_georef(path, geo, error);
+  }
+  return laden(path, world, error) && read_georef(path, geo, error);
+}
+
+// Degrees and decimal minutes, with the Dutch letters of the quarters.
+std::string degrees_minutes(double v, char positive, char negative) {
+  const char quarter = v < 0 ? negative : positive;
+  v = std::fabs(v);
+  int degrees = static_cast<int>(v);
+  double minutes = (v - degrees) * 60;
+  if (minutes >= 59.995) {
+    ++degrees;
+    minutes = 0;
+  }
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%d %06.3f' %c", degrees, minutes, quarter);
+  std::string out = buf;
+  for (char& ch : out)
+    if (ch == '.') ch = ',';
+  return out;
+}
+
+// Where the lookup looked, and what it would have found, on one line.
+int scenery_not_found(const std::string& name) {
+  std::string where = "the current directory";
+  if (name.find('/') == std::string::npos)
+    for (const std::string& dir : scenery_dirs()) where += ", " + dir;
+  std::string names;
+  for (const KnownScenery& k : known_sceneries()) names += (names.empty() ? "" : ", ") + k.name;
+  std::string message = "scenery '" + name + "' not found (looked in " + where + "); ";
+  message += names.empty() ? "no sceneries found there, set VESKO_SCENERY_PATH to their directory"
+                           : "known sceneries: " + names + " (vesko --list-sceneries shows their starts)";
+  return fail(message, 1);
+}
+
+int list_sceneries() {
+  const std::vector<KnownScenery> found = known_sceneries();
+  if (found.empty()) {
+    std::printf("no sceneries found; set VESKO_SCENERY_PATH to their directory\n");
+    return 0;
+  }
+  std::size_t width = 0;
+  for (const KnownScenery& k : found) width = std::max(width, k.name.size());
+  for (const KnownScenery& k : found) {
+    std::string start = k.start.empty() ? "" : "start " + k.start;
+    std::printf("%-*s  %-20s  %s\n", static_cast<int>(width), k.name.c_str(), start.c_str(), k.path.c_str());
+  }
+  return 0;
 }
 
 // The key script of --keys, followed by that of --keys-file. A bad --keys
@@ -67,17 +152,79 @@ bool read_key_script(const CommandLine& cl, std::vector<KeyToken>& tokens, std::
   return true;
 }
 
-int run(const CommandLine& cl) {
+// A voyage to replay, read whole and checked before anything starts: it
+// gives the run's scenery, start, seed, title, grounding and keys.
+bool read_replay(const std::string& path, CommandLine& cl, std::vector<KeyToken>& tokens,
+                 std::uint64_t& scenery_hash, std::string& error) {
+  Voyage voyage;
+  if (!read_voyage(path, voyage, error)) return false;
+  const VoyageHeader& h = voyage.header;
+  if (h.version != VESKO_VERSION) {
+    error = path + ": recorded by vesko " + h.version + "; this vesko " + std::string(VESKO_VERSION) +
+            " may sail it differently";
+    return false;
+  }
+  cl.scenery = h.scenery;
+  cl.start_x = h.start_x;
+  cl.start_y = h.start_y;
+  cl.seed = h.seed;
+  cl.seed_given = true;
+  cl.no_title = !h.title;
+  cl.grounding = h.grounding;
+  scenery_hash = h.scenery_hash;
+  tokens = std::move(voyage.keys);
+  return true;
+}
+
+int run(CommandLine cl) {
   std::vector<KeyToken> tokens;
   std::string error;
   int status = 0;
-  if (!read_key_script(cl, tokens, error, status)) return fail(error, status);
+  std::uint64_t replay_hash = 0;
+  if (!cl.replay.empty()) {
+    if (!read_replay(cl.replay, cl, tokens, replay_hash, error)) return fail(error, 1);
+  } else if (!read_key_script(cl, tokens, error, status)) {
+    return fail(error, status);
+  }
 
   // The scenery is read before anything opens, so that a bad one ends the
   // run with its message before a window appears.
   auto sim = std::make_unique<Sim>();
+  const std::string path = find_scenery(cl.scenery);
+  if (!scenery_found(path)) return scenery_not_found(cl.scenery);
+  GeoReference geo;
+  if (!load_scenery(path, sim->world, geo, error)) return fail(error, 1);
   sim->world.filename = cl.scenery;
-  if (!laden(find_scenery(cl.scenery), sim->world, error)) return fail(error, 1);
+  const std::string& scenery_path = path;
+  // The NMEA output needs to know where the scenery lies on the earth; a
+  // scenery without a reference sails all the same.
+  if ((!cl.nmea.empty() || cl.utc_given) && !geo.present)
+    return fail(scenery_path + ": no geographic reference (no " + georef_path(scenery_path) + "); " +
+                    (cl.nmea.empty() ? "--utc" : "--nmea") + " needs one",
+                1);
+  // Opened before the trace: a test that reads the trace through a pipe
+  // connects its plotters while vesko waits for the pipe's reader.
+  std::unique_ptr<NmeaOutput> nmea;
+  if (!cl.nmea.empty()) {
+    NmeaAddress address;
+    parse_nmea_url(cl.nmea, address, error);
+    nmea = NmeaOutput::open(address, error);
+    if (!nmea) return fail(error, 1);
+  }
+  std::uint64_t scenery_hash = 0;
+  if (!cl.replay.empty() || !cl.record.empty()) {
+    if (!hash_file(scenery_path, scenery_hash, error)) return fail(error, 1);
+    if (!cl.replay.empty() && scenery_hash != replay_hash)
+      return fail(cl.replay + ": sailed in another scenery " + cl.scenery + " (its bytes differ from " +
+                      scenery_path + ")",
+                  1);
+  }
+  // The name is a line of the voyage's header: one with a line break in it
+  // would make a file no replay can read.
+  if (!cl.record.empty() && cl.scenery.find_first_of("\r\n") != std::string::npos)
+    return fail(cl.record + ": a voyage cannot name a scenery whose name holds a line break", 1);
+  std::unique_ptr<VoyageRecorder> recorder;
+  if (!cl.record.empty()) recorder = std::make_unique<VoyageRecorder>(cl.record);
 
   if (!cl.frames.empty()) {
     std::error_code ec;
@@ -104,12 +251,30 @@ int run(const CommandLine& cl) {
     options.script = KeyScript(std::move(tokens));
     options.frames_dir = cl.frames;
     options.sound_log = cl.sound_log;
-    host = std::make_unique<WindowHost>(screen, std::move(options));
+    options.replay = !cl.replay.empty();
+    auto window = std::make_unique<WindowHost>(screen, std::move(options));
+    if (cl.scale > window->scale())
+      std::fprintf(stderr, "vesko: --scale %d does not fit the display; using --scale %d\n", cl.scale,
+                   window->scale());
+    if (!window->has_sound()) std::fprintf(stderr, "vesko: no sound device; the voyage is silent\n");
+    host = std::move(window);
 #else
     return fail("this vesko was built without a window; use --headless", 1);
 #endif
   }
   screen.on_visual_page = [&host](int page) { host->show_page(page); };
+
+  // A recorded voyage needs its seed, also the one that comes from the
+  // clock; the generator takes it the same way either way.
+  std::unique_ptr<RecordingHost> recording;
+  if (recorder) {
+    if (!cl.seed_given) cl.seed = static_cast<unsigned>(host->calendar_seconds() & 0xffff);
+    cl.seed_given = true;
+    recorder->begin({std::string(VESKO_VERSION), cl.scenery, scenery_hash, cl.start_x, cl.start_y, cl.seed,
+                     !cl.no_title, cl.grounding});
+    recording = std::make_unique<RecordingHost>(*host, *recorder);
+  }
+  Host& program_host = recording ? static_cast<Host&>(*recording) : *host;
 
   RunConfig config;
   config.seed = cl.seed;
@@ -117,14 +282,29 @@ int run(const CommandLine& cl) {
   config.show_title = !cl.no_title;
   config.start_x = cl.start_x;
   config.start_y = cl.start_y;
+  config.grounding = cl.grounding;
+  if (geo.present)
+    config.latlon = [geo](double x_km, double y_km, LatLonText& out) {
+      const LatLon p = to_latlon(geo, x_km, y_km);
+      out.latitude = degrees_minutes(p.lat, 'N', 'Z');
+      out.longitude = degrees_minutes(p.lon, 'O', 'W');
+      return true;
+    };
+  if (nmea) {
+    const std::int64_t start_utc =
+        cl.utc_given ? cl.utc : cl.headless ? headless_start_utc : host->calendar_seconds();
+    config.after_pass = [&nmea, &geo, start_utc](const Sim& s) { nmea->send(nmea_burst(nmea_fix(s, geo, start_utc))); };
+  }
   try {
-    run_simulation(*sim, screen, *host, config, trace.trace.get());
+    run_simulation(*sim, screen, program_host, config, trace.trace.get());
   } catch (const ShutdownRequest&) {
     // The window closed, a signal arrived or the key script is used up: the
     // same orderly end as Escape.
   }
   screen.on_visual_page = nullptr;
+  recording.reset();
   host.reset();  // the window closes
+  if (recorder) recorder->close();
   if (!cl.screenshot.empty() &&
       !write_page_png(cl.screenshot, screen.page_pixels(screen.visualpage()), error))
     return fail(error, 1);
@@ -146,6 +326,8 @@ int main(int argc, char** argv) {
     case CommandLine::version:
       std::printf("vesko %s\n", std::string(VESKO_VERSION).c_str());
       return 0;
+    case CommandLine::list_sceneries:
+      return list_sceneries();
     case CommandLine::error:
       return fail(cl.message, 2);
     case CommandLine::run:

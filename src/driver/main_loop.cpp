@@ -9,6 +9,7 @@ namespace vesko {
 
 void run_simulation(Sim& sim, Screen& screen, Host& host, const RunConfig& config, Trace* trace) {
   Driver& d = sim.drv;
+  d.grounding = config.grounding;
   d.lltog = 1;
   d.geluid = 1;
   // Kept: the old pause service calibrated itself on its first use.
@@ -36,13 +37,24 @@ void run_simulation(Sim& sim, Screen& screen, Host& host, const RunConfig& confi
 
   for (;;) {
     double pass_start = host.clock_ms();
-    int kk = d.ind == 1 ? getk(host) : get(host);
+    const int stroke = d.ind == 1 ? host.read_key() : get_stroke(host);
+    if (stroke == key_f1) {
+      // The help page holds the voyage: the pass ends here, as a command
+      // that ends the pass does, and the key that closes the page is no
+      // command. A voyage's trace is the same with or without the two.
+      LatLonText where;
+      const bool known = config.latlon && config.latlon(sim.boat.xloc, sim.boat.yloc, where);
+      show_help(sim, screen, host, known ? &where : nullptr);
+      continue;
+    }
+    int kk = key_code(stroke);
     if (kk != 0) d.ind = 0;
     d.kk = kk;
 
     if (!apply_command(sim, screen, host, kk)) {
       world_update(sim, host, rng);
       lscape(sim, screen, host, rng);
+      if (d.aground) draw_aground(sim, screen);
       readouts(sim, screen);
       int walls = sim.vw.tel;
 

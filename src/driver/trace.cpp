@@ -26,6 +26,12 @@ class Line {
   }
   Line& num(const char* key, int v) { return num(key, static_cast<long>(v)); }
   Line& num(const char* key, unsigned v) { return num(key, static_cast<long>(v)); }
+  // A field that belongs to an option: absent without it, so that a voyage
+  // without the option keeps its trace.
+  Line& flag_if(bool present, const char* key, bool v) {
+    if (present) num(key, v ? 1 : 0);
+    return *this;
+  }
   Line& str(const char* key, const std::string& v) {
     std::fprintf(out_, ", \"%s\": \"", key);
     for (unsigned char ch : v) {
@@ -96,7 +102,8 @@ void Trace::pass(const Sim& sim, int walls) {
       .num("sounds", sim.sound.sounds.load())
       .num("rrpm", sim.sound.rrpm.load())
       .num("baknr", c.baknr)
-      .num("stog", c.stog).num("vtog", c.vtog).num("kvtog", c.kvtog).num("gtog", c.gtog);
+      .num("stog", c.stog).num("vtog", c.vtog).num("kvtog", c.kvtog).num("gtog", c.gtog)
+      .flag_if(sim.drv.grounding, "aground", sim.drv.aground);
 }
 
 void Trace::end() {

@@ -14,7 +14,9 @@ void world_update(Sim& sim, Host& host, Rng& rng) {
   sim.weather.wkoers = sim.weather.wkoers + (rng.next() % 21) - 11;
 
   calc1(sim, rng);
+  const double x0 = sim.boat.xloc, y0 = sim.boat.yloc;
   move_boat(sim, host, rng);
+  if (sim.drv.grounding) run_aground(sim, x0, y0);
 }
 
 namespace {
@@ -96,6 +98,8 @@ void drift_with_current(Sim& sim) {
     xcor = f * sim.weather.ux;
     ycor = f * sim.weather.uy;
   }
+  sim.drv.xcor = xcor;
+  sim.drv.ycor = ycor;
   b.xloc = b.xloc + (b.vx + xcor) * c.dt / 1000;
   b.yloc = b.yloc + (b.vy + ycor) * c.dt / 1000;
 }

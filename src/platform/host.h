@@ -32,7 +32,8 @@ class Host {
   // removes it.
   virtual bool key_waiting() = 0;
   // Keyboard read: waits for a key stroke, removes it and gives its
-  // character code 0 .. 255; keys without a character give 0.
+  // character code 0 .. 255; F1 gives key_f1 (platform/keyboard.h), every
+  // other key without a character 0.
   virtual int read_key() = 0;
 
   // Pauses. They sleep (never spin) and keep the window alive.

@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "platform/keyboard.h"
+
 namespace vesko {
 namespace {
 
@@ -11,11 +13,12 @@ struct Named {
 };
 
 // Keys with a character code of their own, and keys that have none (they
-// read as 0, as the PC's keyboard service gives them).
+// read as 0, as the PC's keyboard service gives them); F1 comes with its
+// scan code, as the help key.
 constexpr Named named_keys[] = {
-    {"esc", 27},  {"enter", 13}, {"bs", 8},   {"del", 127}, {"tab", 9},
+    {"esc", 27},  {"enter", 13}, {"bs", 8},   {"del", 127}, {"tab", 9},  {"space", 32},
     {"up", 0},    {"down", 0},   {"left", 0}, {"right", 0}, {"home", 0},
-    {"end", 0},   {"f1", 0},     {"f2", 0},   {"f3", 0},    {"f4", 0},
+    {"end", 0},   {"f1", key_f1}, {"f2", 0}, {"f3", 0},    {"f4", 0},
     {"f5", 0},    {"f6", 0},     {"f7", 0},   {"f8", 0},    {"f9", 0},
     {"f10", 0},
 };
@@ -39,6 +42,16 @@ std::string shown(std::string_view text) {
 }
 
 }  // namespace
+
+std::string key_script_text(int code) {
+  if (code == key_f1) return "{f1}";
+  code &= 0xff;
+  for (const Named& n : named_keys)
+    if (n.code == code) return "{" + std::string(n.name) + "}";
+  if (code == '{') return "{{";
+  if (code > 32 && code < 127) return std::string(1, static_cast<char>(code));
+  return "{code " + std::to_string(code) + "}";
+}
 
 bool parse_key_script(std::string_view text, std::vector<KeyToken>& out, std::string& error) {
   out.clear();
@@ -81,6 +94,17 @@ bool parse_key_script(std::string_view text, std::vector<KeyToken>& out, std::st
         return false;
       }
       if (n > 0) out.push_back({KeyToken::wait, 0, n, {}});
+      continue;
+    }
+    if (body.starts_with("code ")) {
+      std::string_view num = body.substr(5);
+      int n = 0;
+      auto [end, ec] = std::from_chars(num.data(), num.data() + num.size(), n);
+      if (ec != std::errc() || end != num.data() + num.size() || n < 0 || n > 255) {
+        error = "bad key code '" + shown(num) + "' at position " + std::to_string(at);
+        return false;
+      }
+      out.push_back({KeyToken::key, n, 0, {}});
       continue;
     }
     if (body.starts_with("shot ") && body.size() > 5) {

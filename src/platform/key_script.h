@@ -11,7 +11,7 @@ namespace vesko {
 
 struct KeyToken {
   enum Kind { key, wait, shot } kind = key;
-  int code = 0;      // key: character code 0 .. 255 (0: a key without one)
+  int code = 0;      // key: character code 0 .. 255 (0: a key without one), or key_f1
   long count = 0;    // wait: number of key tests that find no key
   std::string file;  // shot: PNG to write of the visible page
 };
@@ -19,6 +19,13 @@ struct KeyToken {
 // Parses a key script. On a malformed one returns false and puts a one-line
 // reason in error.
 bool parse_key_script(std::string_view text, std::vector<KeyToken>& out, std::string& error);
+
+// The script text of one key stroke of character code 0 .. 255 or key_f1,
+// which parses back to that code: a key name where there is one (0 is the first
+// key without a character code), the character itself where it is printable
+// ASCII, {code N} for the rest (control codes and Latin-1), so that the text
+// is plain ASCII and survives any editor.
+std::string key_script_text(int code);
 
 // Consumes a parsed script with the keyboard semantics of the program: a key
 // test passes over one unit of a wait; a read skips waits. Shots are handed

@@ -1,12 +1,15 @@
 #include "platform/window_host.h"
 
 #include <SDL.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -16,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/keyboard.h"
 #include "platform/png_writer.h"
 #include "platform/recorders.h"
 
@@ -112,13 +116,42 @@ void latin1_of_utf8(const char* text, std::deque<int>& out, std::size_t limit) {
   }
 }
 
+// Standard error sent to /dev/null for its lifetime (or until restore).
+class QuietStderr {
+ public:
+  QuietStderr() {
+    std::fflush(stderr);
+    saved_ = dup(STDERR_FILENO);
+    const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (saved_ >= 0 && null >= 0) dup2(null, STDERR_FILENO);
+    if (null >= 0) close(null);
+  }
+  ~QuietStderr() { restore(); }
+  QuietStderr(const QuietStderr&) = delete;
+  QuietStderr& operator=(const QuietStderr&) = delete;
+  void restore() {
+    if (saved_ < 0) return;
+    std::fflush(stderr);
+    dup2(saved_, STDERR_FILENO);
+    close(saved_);
+    saved_ = -1;
+  }
+
+ private:
+  int saved_ = -1;
+};
+
 }  // namespace
 
 struct WindowHost::Impl {
   // The recorders open first, so that a log that cannot be written ends the
   // run before a window appears.
   Impl(const Screen& s, WindowOptions& o)
-      : screen(s), script(std::move(o.script)), frames(std::move(o.frames_dir)), sound_log(o.sound_log) {}
+      : screen(s),
+        script(std::move(o.script)),
+        replay(o.replay),
+        frames(std::move(o.frames_dir)),
+        sound_log(o.sound_log) {}
   ~Impl() { close(); }
 
   void open(const WindowOptions& o);
@@ -144,6 +177,17 @@ struct WindowHost::Impl {
   void check_quit() const {
     if (quit || shutdown_requested()) throw ShutdownRequest();
   }
+  // While a voyage replays, the keys are its own: what is typed meanwhile is
+  // dropped, but Escape ends the run.
+  void check_replay_keys() {
+    if (!replay || script.used_up()) return;
+    const bool escape = std::find(keys.begin(), keys.end(), 27) != keys.end();
+    keys.clear();
+    if (escape) {
+      quit = true;
+      throw ShutdownRequest();
+    }
+  }
   void write_shot(const std::string& file) const {
     std::string error;
     if (!write_page_png(file, screen.page_pixels(screen.visualpage()), error)) throw RunError(error, 1);
@@ -162,6 +206,7 @@ struct WindowHost::Impl {
 
   const Screen& screen;
   KeyScript script;
+  bool replay = false;
   const Clock::time_point started = Clock::now();
 
   bool sdl_video = false;
@@ -172,6 +217,10 @@ struct WindowHost::Impl {
   std::vector<int> column_of;  // page column shown in each column of the texture
   Uint32 texture_colour[16] = {};  // the 16 colours in the texture's format
   bool fullscreen = false;
+  int scale = 1;
+  // Where the window was before it went full screen: without a window
+  // manager nobody else puts it back.
+  SDL_Rect windowed{0, 0, 0, 0};
 
   SDL_AudioDeviceID audio = 0;
   Speaker speaker;
@@ -233,17 +282,20 @@ void WindowHost::Impl::open(const WindowOptions& o) {
   if ((driver == "offscreen" || driver == "dummy") && !(asked && driver == asked))
     throw RunError("cannot open a window (no display found); use --headless to run without one", 1);
 
-  int scale = o.scale;
-  if (scale <= 0) {
-    SDL_Rect usable;
-    scale = 1;
-    if (SDL_GetDisplayUsableBounds(0, &usable) == 0)
-      scale = std::max(1, std::min(usable.w / shown_width, usable.h / shown_height));
-  }
+  // A window larger than the display would open with its lower part (or,
+  // without a window manager, its far side) off the screen: the scale is
+  // the one asked for only as long as it fits.
+  SDL_Rect usable{0, 0, 0, 0};
+  const bool known = SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0;
+  const int fits = known ? std::max(1, std::min(usable.w / shown_width, usable.h / shown_height)) : 1;
+  scale = o.scale <= 0 ? fits : (known ? std::min(o.scale, fits) : o.scale);
+  const int w = shown_width * scale, h = shown_height * scale;
+  // Centred in the usable part of the display, and never off its top left.
+  const int x = known ? usable.x + std::max(0, (usable.w - w) / 2) : static_cast<int>(SDL_WINDOWPOS_CENTERED);
+  const int y = known ? usable.y + std::max(0, (usable.h - h) / 2) : static_cast<int>(SDL_WINDOWPOS_CENTERED);
   fullscreen = o.fullscreen;
   Uint32 flags = SDL_WINDOW_RESIZABLE | (fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-  window = SDL_CreateWindow("Vesko", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                            shown_width * scale, shown_height * scale, flags);
+  window = SDL_CreateWindow("Vesko", x, y, w, h, flags);
   if (window) renderer = SDL_CreateRenderer(window, -1, 0);
   if (!renderer)
     throw RunError(std::string("cannot open a window (") + SDL_GetError() +
@@ -255,12 +307,16 @@ void WindowHost::Impl::open(const WindowOptions& o) {
     SDL_EventState(type, SDL_IGNORE);
   SDL_StartTextInput();
 
-  // No sound card is no fault: the run is silent.
+  // No sound card is no fault: the run is silent. The sound libraries
+  // behind SDL write their own complaints about a missing card to the
+  // terminal; the caller says it in one line instead.
+  QuietStderr quiet;
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
     std::lock_guard lock(audio_mutex);
     sound_card = open_audio();
     silent_since = Clock::now();
   }
+  quiet.restore();
 
   refresh(true);
 }
@@ -411,7 +467,15 @@ void WindowHost::Impl::refresh(bool force) {
 
 void WindowHost::Impl::toggle_fullscreen() {
   fullscreen = !fullscreen;
+  if (fullscreen) {
+    SDL_GetWindowPosition(window, &windowed.x, &windowed.y);
+    SDL_GetWindowSize(window, &windowed.w, &windowed.h);
+  }
   SDL_SetWindowFullscreen(window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  if (!fullscreen && windowed.w > 0) {
+    SDL_SetWindowSize(window, windowed.w, windowed.h);
+    SDL_SetWindowPosition(window, windowed.x, windowed.y);
+  }
   dirty = true;
 }
 
@@ -436,6 +500,7 @@ void WindowHost::Impl::key_down(const SDL_KeyboardEvent& k) {
     case SDLK_BACKSPACE: push(8); return;
     case SDLK_DELETE: push(127); return;
     case SDLK_TAB: push(9); return;
+    case SDLK_F1: push(key_f1); return;
     case SDLK_LSHIFT: case SDLK_RSHIFT: case SDLK_LCTRL: case SDLK_RCTRL:
     case SDLK_LALT: case SDLK_RALT: case SDLK_LGUI: case SDLK_RGUI: case SDLK_MODE:
     case SDLK_CAPSLOCK: case SDLK_NUMLOCKCLEAR: case SDLK_SCROLLLOCK:
@@ -544,11 +609,14 @@ WindowHost::~WindowHost() = default;
 
 bool WindowHost::has_sound() const { return impl_->sound_card; }
 
+int WindowHost::scale() const { return impl_->scale; }
+
 bool WindowHost::key_waiting() {
   Impl& m = *impl_;
   m.pump();
   m.refresh(false);
   m.check_quit();
+  m.check_replay_keys();
   if (!m.script.used_up()) {
     m.script.run_shots([&m](const std::string& f) { m.write_shot(f); });
     if (!m.script.used_up()) return m.script.test();
@@ -561,6 +629,7 @@ int WindowHost::read_key() {
   m.pump();
   m.refresh(false);
   m.check_quit();
+  m.check_replay_keys();
   if (!m.script.used_up()) {
     const int code = m.script.read([&m](const std::string& f) { m.write_shot(f); });
     if (code >= 0) return code;

@@ -17,11 +17,14 @@ namespace vesko {
 
 struct WindowOptions {
   // The window is 640 x 480 times this; 0 takes the largest whole multiple
-  // that fits the desktop.
+  // that fits the desktop, and so does a larger one that would not fit.
   int scale = 0;
   bool fullscreen = false;
   // Typed first; when it is used up the keyboard takes over.
   KeyScript script;
+  // The script is a recorded voyage: while it plays the keyboard is not
+  // listened to, but Escape ends the run.
+  bool replay = false;
   // Every page that becomes visible, as frame-NNNNNN.png.
   std::string frames_dir;
   // Every change of the speaker, as "<ms> <hz>" or "<ms> off", the ms real
@@ -53,6 +56,9 @@ class WindowHost : public Host {
   // True when a sound card plays the speaker (its device is open while the
   // speaker sounds); false when the run is silent.
   bool has_sound() const;
+  // The scale the window opened with: the one asked for, or less when that
+  // does not fit the display.
+  int scale() const;
 
  protected:
   void speaker(int hz) override;

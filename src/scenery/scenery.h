@@ -30,6 +30,22 @@ std::vector<std::uint8_t> serialise_scenery(const Scenery& world);
 // directory of VESKO_SCENERY_PATH, the installed scenery directory, and the
 // source tree's sceneries when running from the build tree. Returns the name
 // unchanged when nothing matches (so that the error names it as typed).
+// A name found nowhere as typed is looked for once more in capitals.
 std::string find_scenery(const std::string& name);
+
+// Whether find_scenery's answer is a file that exists.
+bool scenery_found(const std::string& path);
+
+// The directories find_scenery looks in after the current directory, in
+// its order.
+std::vector<std::string> scenery_dirs();
+
+// The sceneries the lookup finds, in its order (the current directory
+// first), each name once: its path and, for the bundled sceneries, the
+// start ("X Y" km) they are made for.
+struct KnownScenery {
+  std::string name, path, start;
+};
+std::vector<KnownScenery> known_sceneries();
 
 }  // namespace vesko

@@ -77,6 +77,9 @@ constexpr Entry entries[] = {
 // rows that a usable yacht's closing lines take, above "Druk een toets".
 constexpr int fault_y = 260;
 constexpr int line_chars = 60;  // about as wide as the title screen's notes
+// Where an entry that is not a number is refused: between the last row and
+// the closing lines, which are drawn only once all six are in.
+constexpr int not_a_number_y = 221;
 
 template <std::size_t N>
 void draw_lines(Screen& screen, const TextLine (&lines)[N]) {
@@ -84,7 +87,9 @@ void draw_lines(Screen& screen, const TextLine (&lines)[N]) {
 }
 
 void draw_heading(Screen& screen) {
-  screen.outtextxy(200, 20, title_text);
+  // Centred for its own length (the old title's place, x 200, centred
+  // only a name of 30 characters).
+  screen.outtextxy((screen_width - 8 * static_cast<int>(title_text.size())) / 2, 20, title_text);
   screen.outtextxy(208, 40, version_notice());
 }
 
@@ -105,6 +110,13 @@ int draw_wrapped(Screen& screen, int y, std::string_view text) {
     while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
   }
   return y;
+}
+
+// n character cells from (x, y) back to black.
+void erase_cells(Screen& screen, int x, int y, int n) {
+  screen.setviewport(x, y, x + 8 * n - 1, y + 7, 1);
+  screen.clearviewport();
+  screen.setviewport(0, 0, screen_width - 1, screen_height - 1, 1);
 }
 
 void erase_below(Screen& screen, int y) {
@@ -132,7 +144,19 @@ Ship enter_dimensions(const Ship& start, Screen& screen, Host& host) {
       screen.outtextxy(text_x, y, e.prompt);
       show(screen, host);
       char buffer[8];
-      geta(screen, host, entry_x, y, entry_chars, buffer);
+      // A field that is not a number as a whole is asked again at once,
+      // that field alone: the original read "1x22" as 1 and "abc" as 0 and
+      // built a yacht from the figures nobody meant.
+      for (;;) {
+        geta(screen, host, entry_x, y, entry_chars, buffer);
+        if (entry_is_number(buffer)) break;
+        erase_cells(screen, entry_x, y, entry_chars);
+        erase_cells(screen, text_x, not_a_number_y, line_chars);
+        screen.outtextxy(text_x, not_a_number_y,
+                         "\"" + std::string(buffer) + "\" is geen getal; geef deze waarde opnieuw op.");
+        show(screen, host);
+      }
+      erase_cells(screen, text_x, not_a_number_y, line_chars);
       ship.*e.value = entry_value(buffer);
       y += 10;
     }
@@ -143,32 +167,60 @@ Ship enter_dimensions(const Ship& start, Screen& screen, Host& host) {
 
 }  // namespace
 
-double entry_value(std::string_view t) {
-  std::size_t i = 0;
+namespace {
+
+// The length of the number at the start of t after blanks (0 when none),
+// by the rules of entry_value.
+std::size_t number_length(std::string_view t, std::size_t i) {
+  const std::size_t from = i;
   auto digit = [&](std::size_t k) { return k < t.size() && t[k] >= '0' && t[k] <= '9'; };
-  while (i < t.size() && (t[i] == ' ' || t[i] == '\t')) ++i;
-  bool negative = false;
-  if (i < t.size() && (t[i] == '+' || t[i] == '-')) negative = t[i++] == '-';
-  const std::size_t start = i;
+  if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
   std::size_t digits = 0;
   while (digit(i)) ++i, ++digits;
-  if (i < t.size() && t[i] == '.') {
+  if (i < t.size() && (t[i] == '.' || t[i] == ',')) {
     ++i;
     while (digit(i)) ++i, ++digits;
   }
   if (digits == 0) return 0;
-  std::size_t end = i;
-  bool negative_exponent = false;
   if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
     std::size_t k = i + 1;
-    if (k < t.size() && (t[k] == '+' || t[k] == '-')) negative_exponent = t[k++] == '-';
+    if (k < t.size() && (t[k] == '+' || t[k] == '-')) ++k;
     if (digit(k)) {
       while (digit(k)) ++k;
-      end = k;
+      i = k;
     }
   }
+  return i - from;
+}
+
+}  // namespace
+
+bool entry_is_number(std::string_view t) {
+  std::size_t i = 0;
+  while (i < t.size() && (t[i] == ' ' || t[i] == '\t')) ++i;
+  const std::size_t n = number_length(t, i);
+  if (n == 0) return false;
+  i += n;
+  while (i < t.size() && (t[i] == ' ' || t[i] == '\t')) ++i;
+  return i == t.size();
+}
+
+double entry_value(std::string_view t) {
+  std::size_t i = 0;
+  while (i < t.size() && (t[i] == ' ' || t[i] == '\t')) ++i;
+  const std::size_t n = number_length(t, i);
+  if (n == 0) return 0;
+  // A decimal comma is a decimal point: the texts are Dutch, and so are
+  // the users.
+  std::string number(t.substr(i, n));
+  for (char& ch : number)
+    if (ch == ',') ch = '.';
+  const bool negative = number[0] == '-';
+  if (number[0] == '+' || number[0] == '-') number.erase(0, 1);
+  const std::size_t e = number.find_first_of("eE");
+  const bool negative_exponent = e != std::string::npos && number[e + 1] == '-';
   double v = 0;
-  auto r = std::from_chars(t.data() + start, t.data() + end, v, std::chars_format::general);
+  auto r = std::from_chars(number.data(), number.data() + number.size(), v, std::chars_format::general);
   if (r.ec == std::errc::result_out_of_range)
     v = negative_exponent ? 0.0 : std::numeric_limits<double>::infinity();
   return negative ? -v : v;
@@ -192,9 +244,15 @@ int geta(Screen& screen, Host& host, int x, int y, int n, char* s) {
       return i;
     }
     if (c == 8 || c == 127) {
-      // kept: the echo is not taken back, so the next character is drawn
-      // to the right of the one removed.
-      if (i > 0) --i;
+      // The original took the character but left its echo, so the screen
+      // showed another number than the one stored; the echo goes too.
+      if (i > 0) {
+        --i;
+        s[i] = '\0';
+        x -= 8;
+        erase_cells(screen, x, y, 1);
+        show(screen, host);
+      }
       continue;
     }
     if (i < n && c >= 32 && c <= 126) {

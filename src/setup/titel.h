@@ -26,6 +26,11 @@ int geta(Screen& screen, Host& host, int x, int y, int n, char* s);
 // An entry as a number: optional leading blanks and sign, digits with an
 // optional decimal point and exponent, up to the first character that does
 // not fit; 0 when the text starts with no number. Independent of the locale.
+// A decimal comma counts as a decimal point.
 double entry_value(std::string_view text);
+
+// True when the whole entry is one number as entry_value reads it, with
+// blanks around it at most; "", "abc" and "1x22" are not.
+bool entry_is_number(std::string_view text);
 
 }  // namespace vesko

@@ -126,9 +126,13 @@ struct Driver {
   int lltog = 1;   // automatic full scan after 1 km
   int geluid = 1;  // engine sound allowed
   double xoud = 0, youd = 0;  // position of the last full scan
+  double xcor = 0, ycor = 0;  // current applied in the last step, m/s east, north
   double et = 0.1;            // smallest visibility and finest step, km
   double wres = 0;            // undisturbed wind direction of this pass
   double fuel = 0;            // reserve: nothing changes it
+  bool grounding = false;     // --grounding: the boat runs aground on land
+  bool aground = false;       // stopped by land, and not yet away from it
+  int aground_line = -1;      // the scenery line it ran onto
 };
 
 // The two words the timer tick reads while the main loop writes them.

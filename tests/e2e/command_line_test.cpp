@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <filesystem>
 
 #include "run_vesko.h"
@@ -45,6 +50,19 @@ TEST(CommandLine, BadOptionsExitWithStatusTwoAndOneLine) {
       {{"--scale", "0"}, "--scale"},
       {{"--headless=yes"}, "--headless"},
       {{"--headless", "--keys", "{nope}"}, "--keys"},
+      {{"--nmea", "http://127.0.0.1:10110"}, "--nmea"},
+      {{"--nmea", "udp://127.0.0.1:99999"}, "--nmea"},
+      {{"--nmea"}, "--nmea"},
+      {{"--utc", "2024-02-30T00:00:00Z"}, "--utc"},
+      {{"--record"}, "--record"},
+      {{"--replay="}, "--replay"},
+      // A voyage brings its own scenery, start, seed, title and keys.
+      {{"--replay", "v.txt", "--seed", "1"}, "--seed"},
+      {{"--replay", "v.txt", "--no-title"}, "--no-title"},
+      {{"--replay", "v.txt", "--keys", "s"}, "--keys"},
+      {{"--replay", "v.txt", "--keys="}, "--keys"},
+      {{"--replay", "v.txt", "--keys-file", "k.txt"}, "--keys-file"},
+      {{"--replay", "v.txt", "NED", "1", "2"}, "--replay"},
   };
   for (const Case& c : cases) {
     Result r = run_vesko(dir, c.args);
@@ -66,6 +84,52 @@ TEST(CommandLine, UnusableSceneryExitsWithStatusOneNamingTheFile) {
     EXPECT_EQ(lines_of(r.err).size(), 1u) << r.err;
     EXPECT_FALSE(std::filesystem::exists(dir + "/s.png"));
   }
+}
+
+TEST(CommandLine, NmeaNeedsTheSceneryOnTheEarthAndItsAddress) {
+  std::string dir = work_dir("georef");
+  write_island(dir + "/ISLAND");
+  auto sail = [&](std::vector<std::string> extra) {
+    std::vector<std::string> args = {"--headless", "--no-title", "--keys", "{wait 2}", "--screenshot", "s.png"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    args.insert(args.end(), {"ISLAND", "158", "214"});
+    std::filesystem::remove(dir + "/s.png");
+    return run_vesko(dir, args);
+  };
+  // Without a sidecar the scenery sails, but it is nowhere on the earth.
+  EXPECT_EQ(sail({}).status, 0);
+  for (const char* option : {"--nmea=udp://127.0.0.1:9", "--utc=2024-06-01T12:00:00Z"}) {
+    Result r = sail({option});
+    EXPECT_EQ(r.status, 1) << option;
+    EXPECT_EQ(lines_of(r.err).size(), 1u) << r.err;
+    EXPECT_NE(r.err.find("ISLAND.geo"), std::string::npos) << r.err;
+    std::string name = option;
+    EXPECT_NE(r.err.find(name.substr(0, name.find('='))), std::string::npos) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(dir + "/s.png"));
+  }
+  // A damaged sidecar is an unusable input whatever the options.
+  std::ofstream(dir + "/ISLAND.geo") << "reference-latitude 52.45\norigin 2.4158\n";
+  Result damaged = sail({});
+  EXPECT_EQ(damaged.status, 1);
+  EXPECT_NE(damaged.err.find("ISLAND.geo:2: origin"), std::string::npos) << damaged.err;
+  EXPECT_EQ(lines_of(damaged.err).size(), 1u) << damaged.err;
+
+  // An address where vesko cannot listen: one line, status 1.
+  std::ofstream(dir + "/ISLAND.geo") << "reference-latitude 52.45\norigin 2.4158 51.052\n";
+  int taken = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof a;
+  ASSERT_EQ(bind(taken, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  ASSERT_EQ(listen(taken, 1), 0);
+  getsockname(taken, reinterpret_cast<sockaddr*>(&a), &len);
+  Result busy = sail({"--nmea", "tcp://127.0.0.1:" + std::to_string(ntohs(a.sin_port))});
+  close(taken);
+  EXPECT_EQ(busy.status, 1);
+  EXPECT_NE(busy.err.find("cannot listen"), std::string::npos) << busy.err;
+  EXPECT_EQ(lines_of(busy.err).size(), 1u) << busy.err;
+  EXPECT_EQ(sail({"--nmea", "udp://127.0.0.1:9"}).status, 0);
 }
 
 TEST(CommandLine, StartCoordinatesAreReadAsIntegers) {

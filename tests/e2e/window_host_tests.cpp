@@ -122,7 +122,7 @@ TEST_F(WindowHostTest, KeysHaveThePcCodes) {
   const Case cases[] = {
       {"type '({<+aZ 5'", {'(', '{', '<', '+', 'a', 'Z', ' ', '5'}},
       {"key Escape Return KP_Enter BackSpace Delete Tab", {27, 13, 13, 8, 127, 9}},
-      {"key F1 F10 Left Home Insert", {0, 0, 0, 0, 0}},
+      {"key F1 F10 Left Home Insert", {0x3B00, 0, 0, 0, 0}},  // F1, the help key, with its scan code
       {"key KP_Divide KP_Add", {'/', '+'}},
       {"key shift ctrl alt", {}},             // a modifier alone is no stroke
       {"key ctrl+a ctrl+z alt+a", {1, 26, 0}},  // control codes; Alt gives a scan code only

@@ -12,7 +12,9 @@ if(VESKO_WINDOW)
   # The real vesko in a window and on a sound card, under Xvfb: keys typed
   # into it, its picture and its sound read back.
   add_executable(window_vesko_tests ${CMAKE_CURRENT_LIST_DIR}/window_vesko_tests.cpp
-                                    ${CMAKE_CURRENT_LIST_DIR}/sound_vesko_tests.cpp)
+                                    ${CMAKE_CURRENT_LIST_DIR}/sound_vesko_tests.cpp
+                                    ${CMAKE_CURRENT_LIST_DIR}/voyage_window_tests.cpp
+                                    ${CMAKE_CURRENT_LIST_DIR}/window_newcomer_tests.cpp)
   target_link_libraries(window_vesko_tests PRIVATE vesko_platform vesko_scenery PNG::PNG
                         GTest::gtest_main Threads::Threads)
   add_dependencies(window_vesko_tests vesko)

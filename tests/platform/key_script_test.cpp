@@ -1,4 +1,5 @@
 #include "platform/key_script.h"
+#include "platform/keyboard.h"
 
 #include <gtest/gtest.h>
 
@@ -37,13 +38,14 @@ TEST(KeyScriptParse, Table) {
       {"{{esc}", "k123 k101 k115 k99 k125"},
       {"{esc}{enter}{bs}{del}{tab}", "k27 k13 k8 k127 k9"},
       {"{up}{down}{left}{right}{home}{end}", "k0 k0 k0 k0 k0 k0"},
-      {"{f1}{f2}{f9}{f10}", "k0 k0 k0 k0"},
+      {"{f1}{f2}{f9}{f10}", "k15104 k0 k0 k0"},  // F1 with its scan code, the help key
       {"{wait 3}", "w3"},
       {"x{wait 100000}y", "k120 w100000 k121"},
       {"{wait 0}a", "k97"},
       {"{shot f}", "sf"},
       {"{shot out/frame 1.png}q", "sout/frame 1.png k113"},
       {"\xe9", "k233"},
+      {"{space}{code 0}{code 7}{code 233}{code 255}", "k32 k0 k7 k233 k255"},
   };
   for (const Case& c : cases) EXPECT_EQ(tokens(c.text), c.tokens) << c.text;
 }
@@ -64,8 +66,27 @@ TEST(KeyScriptParse, Errors) {
       {"{wait x}", "error: bad wait count 'x' at position 1"},
       {"{wait -1}", "error: bad wait count '-1' at position 1"},
       {"{wait 3x}", "error: bad wait count '3x' at position 1"},
+      {"{code 256}", "error: bad key code '256' at position 1"},
+      {"{code -1}", "error: bad key code '-1' at position 1"},
+      {"{code}", "error: unknown key name '{code}' at position 1"},
   };
   for (const Case& c : cases) EXPECT_EQ(tokens(c.text), c.error) << c.text;
+}
+
+// Every code a key read can give is written so that it reads back as that
+// code, in printable ASCII that ends in no blank an editor could strip.
+TEST(KeyScriptText, EveryCodeReadsBackAsItselfInPrintableAscii) {
+  std::vector<int> codes = {key_f1};  // the help key, with its scan code
+  for (int code = 0; code < 256; ++code) codes.push_back(code);
+  for (int code : codes) {
+    const std::string text = key_script_text(code);
+    for (char c : text) EXPECT_TRUE(c >= 32 && c < 127) << code << ": " << text;
+    EXPECT_NE(text.back(), ' ') << code;
+    EXPECT_EQ(tokens(text), "k" + std::to_string(code)) << text;
+  }
+  EXPECT_EQ(key_script_text(' ') + key_script_text('{') + key_script_text('a') + key_script_text(27) +
+                key_script_text(1),
+            "{space}{{a{esc}{code 1}");
 }
 
 KeyScript script(std::string_view text) {

@@ -51,15 +51,15 @@ bool blank(const Page& page, int x, int y, int cells) {
 
 // ---- geta ---------------------------------------------------------------
 
-TEST(Geta, BackspaceTakesTheCharacterButNotItsEcho) {
+TEST(Geta, BackspaceTakesTheCharacterAndItsEcho) {
   Screen screen;
   CapturingHost host(screen, "12{bs}5{enter}");
   char s[8];
   EXPECT_EQ(geta(screen, host, 324, 160, 5, s), 2);
   EXPECT_STREQ(s, "15");
   const Page& p = screen.page_pixels(0);
-  EXPECT_TRUE(text_at(p, 324, 160, "125"));
-  EXPECT_TRUE(blank(p, 348, 160, 1));
+  EXPECT_TRUE(text_at(p, 324, 160, "15"));  // what is stored is what shows
+  EXPECT_TRUE(blank(p, 340, 160, 2));
 }
 
 TEST(Geta, SixthCharacterAndControlKeysIgnored) {
@@ -69,10 +69,10 @@ TEST(Geta, SixthCharacterAndControlKeysIgnored) {
   EXPECT_EQ(geta(screen, host, 324, 170, 5, s), 5);
   EXPECT_STREQ(s, "34567");
   const Page& p = screen.page_pixels(0);
-  // "12" echoed, removed, and "34567" echoed after it; neither "8" nor the
-  // control keys left a trace.
-  EXPECT_TRUE(text_at(p, 324, 170, "1234567"));
-  EXPECT_TRUE(blank(p, 380, 170, 2));
+  // "12" echoed and taken back (a third Delete at the start does nothing),
+  // "34567" in its place; neither "8" nor the control keys left a trace.
+  EXPECT_TRUE(text_at(p, 324, 170, "34567"));
+  EXPECT_TRUE(blank(p, 364, 170, 2));
 }
 
 TEST(Geta, EntriesAsNumbers) {
@@ -99,11 +99,25 @@ TEST(EntryValue, DecimalTextToNumber) {
       {"2000", 2000}, {"abc", 0},   {"1e3", 1000},  {"", 0},      {"  -2.5", -2.5},
       {"+3", 3},      {".5", 0.5},  {"5.", 5},      {"1e", 1},    {"1e+", 1},
       {"2E-2", 0.02}, {"12ab", 12}, {"1.2.3", 1.2}, {"-", 0},     {".", 0},
-      {"inf", 0},     {"nan", 0},   {"0x1A", 0},    {"1,5", 1},   {"1e-99", 1e-99},
+      {"inf", 0},     {"nan", 0},   {"0x1A", 0},    {"1,5", 1.5}, {"1e-99", 1e-99},
+      {",25", 0.25},  {"2,5e1", 25}, {"1,2,3", 1.2},
   };
   for (const Case& c : cases) EXPECT_EQ(entry_value(c.text), c.value) << '"' << c.text << '"';
   EXPECT_EQ(entry_value("9e999"), HUGE_VAL);
   EXPECT_EQ(entry_value("-9e99"), -9e99);
+}
+
+TEST(EntryValue, OnlyAWholeNumberIsANumber) {
+  struct Case {
+    const char* text;
+    bool number;
+  };
+  const Case cases[] = {
+      {"2000", true}, {" 1,5 ", true}, {"-.5", true}, {"1e3", true},  {"9e999", true},
+      {"1x22", false}, {"abc", false}, {"", false},   {"  ", false},  {"12ab", false},
+      {"1.2.3", false}, {"1 2", false}, {"-", false},  {"1e", false},  {",", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(entry_is_number(c.text), c.number) << '"' << c.text << '"';
 }
 
 // ---- ja -----------------------------------------------------------------
@@ -148,13 +162,13 @@ TEST(Titel, NoKeepsTheDefaults) {
   expect_defaults(sim.ship);
   ASSERT_EQ(host.shown.size(), 3u);
   const Page& title = host.shown[0];
-  EXPECT_TRUE(text_at(title, 200, 20, "V E S K O"));
+  EXPECT_TRUE(text_at(title, 284, 20, "V E S K O"));  // centred: (640 - 9 * 8) / 2
   EXPECT_TRUE(text_at(title, 208, 40, "Vesko zeilsimulator, versie 1.0.0"));
   EXPECT_TRUE(text_at(title, 80, 100, "Voor dit programma is EGA color vereist"));
   EXPECT_TRUE(text_at(title, 80, 250, "bewust gedaan om de rekenarbeid beperkt te houden."));
   EXPECT_TRUE(text_at(title, 240, 300, "Druk een toets..._"));
   const Page& question = host.shown[1];
-  EXPECT_TRUE(text_at(question, 200, 20, "V E S K O"));
+  EXPECT_TRUE(text_at(question, 284, 20, "V E S K O"));
   EXPECT_TRUE(text_at(question, 80, 190, "Positie van de mast         : 0.4 (40% LwL achter de boeg)"));
   EXPECT_TRUE(text_at(question, 80, 240, "getallen van de vorenstaande afmetingen afgeleid."));
   EXPECT_TRUE(text_at(question, 80, 270, "Wilt u zelf de afmetingen opgeven (j/n) ? "));
@@ -233,6 +247,53 @@ TEST(Titel, UnusableYachtRefusedAndAskedAgain) {
   EXPECT_TRUE(blank(done, 80, 260, 60));
   EXPECT_TRUE(blank(done, 80, 280, 60));
   EXPECT_TRUE(text_at(done, 240, 300, "Druk een toets..._"));
+}
+
+}  // namespace
+}  // namespace vesko
+
+namespace vesko {
+namespace {
+
+TEST(Titel, FieldThatIsNotANumberIsAskedAgainAlone) {
+  Sim sim;
+  Screen screen;
+  // The length first as "1x22", refused; then 11; the mast position with a
+  // decimal comma; the ballast corrected with Backspace.
+  CapturingHost host(screen,
+                     "{f1}J"
+                     "1x22{enter}11{enter}25{bs}{bs}3000{enter}1{enter}0,45{enter}abc{enter}{enter}"
+                     "20{enter}35{enter}!");
+  titel(sim, screen, host);
+  EXPECT_EQ(sim.ship.lw, 11);
+  EXPECT_EQ(sim.ship.wb, 3000);
+  EXPECT_EQ(sim.ship.kd, 1);
+  EXPECT_EQ(sim.ship.mp, 0.45);
+  EXPECT_EQ(sim.ship.ff, 20);
+  EXPECT_EQ(sim.ship.fg, 35);
+
+  // Right after "1x22": the refusal in Dutch, the length's field empty
+  // again, no other prompt yet.
+  const std::string refusal = "\"1x22\" is geen getal; geef deze waarde opnieuw op.";
+  const Page* refused = nullptr;
+  for (const Page& p : host.shown)
+    if (text_at(p, 80, 221, refusal)) {
+      refused = &p;
+      break;
+    }
+  ASSERT_NE(refused, nullptr);
+  EXPECT_TRUE(blank(*refused, 324, 160, 5));
+  EXPECT_TRUE(blank(*refused, 80, 170, 30));
+
+  // At the end every field shows what it holds, and the refusal is gone.
+  const Page& done = host.shown[host.shown.size() - 2];
+  EXPECT_TRUE(text_at(done, 324, 160, "11"));
+  EXPECT_TRUE(text_at(done, 324, 170, "3000"));
+  EXPECT_TRUE(blank(done, 356, 170, 1));
+  EXPECT_TRUE(text_at(done, 324, 190, "0,45"));
+  EXPECT_TRUE(text_at(done, 324, 200, "20"));
+  EXPECT_TRUE(blank(done, 80, 221, 60));
+  EXPECT_TRUE(text_at(done, 80, 230, "De resterende scheepseigenschappen worden via ken-"));
 }
 
 }  // namespace

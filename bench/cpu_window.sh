@@ -12,7 +12,8 @@
 # end); the wake-ups are the context switches of all of vesko's threads.
 # VESKO_ARGS replaces the arguments, quoted as on a command line (default:
 # --no-title --keys "s{wait 100000}", sailing with the engine on;
-# --keys "{wait 100000}" rests on the title).
+# --keys "{wait 100000}" rests on the title). XVFB_SCREEN sets the X screen
+# (default 1024x768x24; a larger --scale needs a larger one to fit).
 set -euo pipefail
 
 vesko=${1:-build/vesko}
@@ -23,7 +24,7 @@ command -v xvfb-run >/dev/null || { echo "cpu_window: xvfb-run is missing (Debia
 export VESKO_BIN=$(readlink -f "$vesko") WINDOW_S=$window
 [ -n "${VESKO_ARGS:-}" ] || VESKO_ARGS='--no-title --keys "s{wait 100000}"'
 export VESKO_ARGS
-exec xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
+exec xvfb-run -a -s "-screen 0 ${XVFB_SCREEN:-1024x768x24}" bash -c '
   set -euo pipefail
   hz=$(getconf CLK_TCK)
   # utime + stime of all threads of a process, in clock ticks.

@@ -75,7 +75,7 @@ echo
 echo "   resting on the title (silent):"
 VESKO_ARGS='--keys "{wait 100000}"' "$here/cpu_window.sh" "$build/vesko" "$cpu_seconds" | sed 's/vesko/vesko(title)/' | tee "$tmp/rest.txt"
 echo "   sailing at --scale 3:"
-VESKO_ARGS='--no-title --scale 3 --keys "s{wait 100000}"' "$here/cpu_window.sh" "$build/vesko" "$cpu_seconds" | sed 's/vesko/vesko(scale3)/' | tee "$tmp/scale3.txt"
+XVFB_SCREEN=2048x1600x24 VESKO_ARGS='--no-title --scale 3 --keys "s{wait 100000}"' "$here/cpu_window.sh" "$build/vesko" "$cpu_seconds" | sed 's/vesko/vesko(scale3)/' | tee "$tmp/scale3.txt"
 echo
 echo "== PNG frames (bench/frames.sh)"
 "$here/frames.sh" "$build/vesko" 2000 | tee "$tmp/frames.txt"

@@ -1,6 +1,8 @@
 # The two commands that do everything on a fresh Debian machine:
 #   make run   set up, build, and sail on the bundled NED scenery
-#   make test  set up, build, and run every test (also under ASan + UBSan)
+#   make test  set up, build, and run every test (also under ASan + UBSan, and
+#              the WebAssembly build in node and headless Chromium)
+#   make web   the web page in build-web/; make web-serve serves it
 
 PREFIX ?= /usr/local
 JOBS ?= $(shell nproc)
@@ -12,7 +14,7 @@ ifeq ($(CI),true)
   CMAKE_FLAGS += -DVESKO_WERROR=ON
 endif
 
-.PHONY: all setup build run test test-normal test-asan test-package install package clean fuzz soak bench
+.PHONY: all setup build run test test-normal test-asan test-package install package clean fuzz soak bench web web-serve test-web
 
 all: build
 
@@ -28,7 +30,7 @@ build: setup $(BUILD)/CMakeCache.txt
 run: build
 	./$(BUILD)/vesko $(ARGS)
 
-test: test-normal test-asan test-fuzz test-package
+test: test-normal test-web test-asan test-fuzz test-package
 
 test-normal: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
@@ -40,6 +42,26 @@ test-asan: setup $(ASAN_BUILD)/CMakeCache.txt
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure -j $(JOBS)
+
+# The web page: emscripten's toolchain, in a build directory of its own.
+# Debian's emcc finds Debian's acorn (for its JavaScript passes) only
+# through NODE_PATH.
+WEB_BUILD := build-web
+PORT ?= 8000
+WEB_ENV := NODE_PATH=/usr/share/nodejs$(if $(NODE_PATH),:$(NODE_PATH))
+
+$(WEB_BUILD)/CMakeCache.txt: | setup
+	$(WEB_ENV) emcmake cmake -S . -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
+
+web: setup $(WEB_BUILD)/CMakeCache.txt
+	$(WEB_ENV) cmake --build $(WEB_BUILD) -j $(JOBS)
+
+# Serves build-web/ on 127.0.0.1 only (PORT=0 takes a free port).
+web-serve: web
+	node web/serve.js $(WEB_BUILD) $(PORT)
+
+test-web: build web
+	tests/web/run.sh $(BUILD) $(WEB_BUILD)
 
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)
@@ -53,7 +75,7 @@ test-package: package
 	tests/package/check_deb.sh $(BUILD)/vesko_*.deb
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(SOAK_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(SOAK_BUILD) $(WEB_BUILD)
 
 # The fuzz targets (clang++ and libFuzzer, in build-fuzz): each runs for
 # FUZZ_SECONDS (10 minutes unless given); the test run gives each 20 s.

@@ -86,6 +86,14 @@ echo "   with ${software[*]:1}:"
 "${software[@]}" "$here/startup.sh" "$build/vesko" 20 | grep window | sed 's/window  /window(software)/' | tee -a "$tmp/startup.txt"
 echo
 
+# The web page, when make web has built it beside BUILD_DIR.
+web_build=${VESKO_WEB_BUILD:-build-web}
+if [ -f "$web_build/vesko.wasm" ]; then
+  echo "== The web page in headless Chromium (bench/web.js)"
+  node "$here/web.js" "$web_build" 30
+  echo
+fi
+
 echo "== Against the goals"
 # Each pass against one memset of a page, measured in the same run.
 table "$tmp/pass.csv" | awk '

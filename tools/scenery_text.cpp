@@ -1,12 +1,11 @@
 #include "scenery_text.h"
 
-#include <cerrno>
 #include <charconv>
 #include <cstring>
-#include <fstream>
 #include <map>
 #include <sstream>
 
+#include "platform/files.h"
 #include "scenery/text_reader.h"
 
 namespace vesko::scenery_tool {
@@ -335,34 +334,11 @@ std::string scenery_to_text(const TextScenery& s, int chain_width) {
 }
 
 bool read_file(const std::string& path, std::string& bytes, std::string& error) {
-  std::ifstream f(path, std::ios::binary);
-  if (!f) {
-    error = path + ": " + std::strerror(errno);
-    return false;
-  }
-  std::ostringstream s;
-  s << f.rdbuf();
-  if (f.bad()) {
-    error = path + ": cannot be read";
-    return false;
-  }
-  bytes = s.str();
-  return true;
+  return read_whole_file(path, bytes, error);
 }
 
 bool write_file(const std::string& path, std::string_view bytes, std::string& error) {
-  std::ofstream f(path, std::ios::binary | std::ios::trunc);
-  if (!f) {
-    error = path + ": " + std::strerror(errno);
-    return false;
-  }
-  f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  f.close();
-  if (!f) {
-    error = path + ": cannot be written";
-    return false;
-  }
-  return true;
+  return write_whole_file(path, bytes, error);
 }
 
 bool looks_like_text(std::string_view bytes) {

@@ -55,7 +55,8 @@ bool parse_scenery_text(std::string_view text, const std::string& file, TextScen
 // are written as one chain record of at most chain_width points.
 std::string scenery_to_text(const TextScenery& s, int chain_width = 12);
 
-// Reads a whole file into bytes; false with "file: reason" on failure.
+// Reads a whole regular file into bytes; false with "file: reason" on
+// failure. write_file replaces the file whole or leaves it as it was.
 bool read_file(const std::string& path, std::string& bytes, std::string& error);
 bool write_file(const std::string& path, std::string_view bytes, std::string& error);
 

@@ -1,10 +1,12 @@
 // vesko-polar: the polar diagram of a yacht from its six dimensions.
 
+#include <csignal>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "boat/ship.h"
+#include "platform/files.h"
 #include "platform/png_writer.h"
 #include "polar.h"
 #include "polar_cli.h"
@@ -15,23 +17,17 @@ namespace {
 using namespace vesko;
 using namespace vesko::polar;
 
+// The table, the CSV and the picture are each written whole or not at all.
 bool write_text(const std::string& path, const std::string& text, std::string& error) {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) {
-    error = path + ": cannot be written";
-    return false;
-  }
-  const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-  if (std::fclose(f) != 0 || !ok) {
-    error = path + ": cannot be written";
-    return false;
-  }
-  return true;
+  return write_whole_file(path, text, error);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A file-size limit is a full disk to us: the write that passes it fails
+  // and is told, and the old file stays.
+  std::signal(SIGXFSZ, SIG_IGN);
   const std::vector<std::string> args(argv + 1, argv + argc);
   PolarCommand cmd = parse_polar_command(args);
   switch (cmd.outcome) {

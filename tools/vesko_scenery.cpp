@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <cstring>
@@ -13,7 +14,9 @@
 #include "gpx.h"
 #include "map_picture.h"
 #include "scenery_maker.h"
+#include "platform/files.h"
 #include "platform/png_writer.h"
+#include "platform/printable.h"
 #include "platform/utc.h"
 #include "scenery/text_reader.h"
 #include "scenery_check.h"
@@ -42,16 +45,27 @@ constexpr const char* usage_text =
     "  vesko-scenery --help\n"
     "  vesko-scenery --version\n"
     "SCENERY is a binary scenery or its text form, found by name as vesko finds it;\n"
-    "X, Y and positions are km.\n";
+    "X, Y and positions are km.\n"
+    "check writes its findings (warnings and the summary) to standard output and\n"
+    "an error that stops it to standard error.\n"
+    "Exit status: 0 done, 1 an input that cannot be used or an output that cannot\n"
+    "be written (nothing is left half-written), 2 a bad command line.\n";
 
+// A command line of the wrong shape: the problem and the usage.
 int usage(const std::string& problem) {
-  if (!problem.empty()) std::fprintf(stderr, "vesko-scenery: %s\n", problem.c_str());
+  if (!problem.empty()) std::fprintf(stderr, "vesko-scenery: %s\n", printable(problem).c_str());
   std::fputs(usage_text, stderr);
   return 2;
 }
 
+// A bad option value: its line and where to read more.
+int bad_value(const std::string& problem) {
+  std::fprintf(stderr, "vesko-scenery: %s\nTry 'vesko-scenery --help' for more.\n", printable(problem).c_str());
+  return 2;
+}
+
 int fail(const std::string& error) {
-  std::fprintf(stderr, "vesko-scenery: %s\n", error.c_str());
+  std::fprintf(stderr, "vesko-scenery: %s\n", printable(error).c_str());
   return 1;
 }
 
@@ -147,10 +161,7 @@ int check(const Args& a) {
   const std::string& file = a.plain[0];
   TextScenery s;
   std::string error;
-  if (!load_any(find_scenery(file), s, error)) {
-    std::printf("vesko-scenery: %s\n", error.c_str());
-    return 1;
-  }
+  if (!load_any(find_scenery(file), s, error)) return fail(error);
   auto findings = check_scenery(s);
   int crossings = 0;
   for (const Finding& f : findings) {
@@ -175,7 +186,7 @@ int map(const Args& a) {
     if (name == "--start") {
       if (!read_number(v[0], m.start_x) || !read_number(v[1], m.start_y) || std::fabs(m.start_x) > 1e4 ||
           std::fabs(m.start_y) > 1e4)
-        return usage("--start takes two numbers (km)");
+        return bad_value("--start takes two numbers (km)");
       m.start = true;
     } else if (name == "--track") {
       std::string text;
@@ -183,7 +194,7 @@ int map(const Args& a) {
     } else if (name == "--fit-track") {
       m.fit_track = true;
     } else if (name == "--width") {
-      if (!read_whole(v[0], m.width) || m.width < 64 || m.width > 8192) return usage("--width takes 64 .. 8192 pixels");
+      if (!read_whole(v[0], m.width) || m.width < 64 || m.width > 8192) return bad_value("--width takes 64 .. 8192 pixels");
     }
   }
   if (m.fit_track && m.track.empty()) return usage("--fit-track needs --track TRACE");
@@ -202,26 +213,26 @@ int import(const Args& a) {
   for (auto& [name, v] : a.options) {
     if (name == "--region") {
       Region r;
-      if (!parse_region(v[0], r)) return usage("--region takes W/E/S/N in degrees, as gmt's -R");
+      if (!parse_region(v[0], r)) return bad_value("--region takes W/E/S/N in degrees, as gmt's -R");
       o.west = r.west, o.east = r.east, o.south = r.south, o.north = r.north;
       region = true;
     } else if (name == "--origin") {
       if (!read_number(v[0], o.geo.lon0) || !read_number(v[1], o.geo.lat0) || std::fabs(o.geo.lat0) >= 90)
-        return usage("--origin takes a longitude and a latitude");
+        return bad_value("--origin takes a longitude and a latitude");
       origin = true;
     } else if (name == "--reference-latitude") {
       if (!read_number(v[0], o.geo.lat_ref) || std::fabs(o.geo.lat_ref) >= 89)
-        return usage("--reference-latitude takes a latitude below 89 degrees");
+        return bad_value("--reference-latitude takes a latitude below 89 degrees");
       ref = true;
     } else if (name == "--points") {
       if (!read_whole(v[0], o.points) || o.points < 2 || o.points > max_points)
-        return usage("--points takes 2 .. " + std::to_string(max_points));
+        return bad_value("--points takes 2 .. " + std::to_string(max_points));
     } else if (name == "--tolerance") {
-      if (!read_number(v[0], o.tolerance_m) || o.tolerance_m < 0) return usage("--tolerance takes metres");
+      if (!read_number(v[0], o.tolerance_m) || o.tolerance_m < 0) return bad_value("--tolerance takes metres");
     } else if (name == "--max-line") {
-      if (!read_number(v[0], o.max_line_km) || o.max_line_km < 0.05) return usage("--max-line takes km, at least 0.05");
+      if (!read_number(v[0], o.max_line_km) || o.max_line_km < 0.05) return bad_value("--max-line takes km, at least 0.05");
     } else if (name == "--min-island") {
-      if (!read_number(v[0], o.min_island_m) || o.min_island_m < 0) return usage("--min-island takes metres");
+      if (!read_number(v[0], o.min_island_m) || o.min_island_m < 0) return bad_value("--min-island takes metres");
     } else if (name == "--zones") {
       zones_file = v[0];
     } else if (name == "--features") {
@@ -274,14 +285,14 @@ int make(const Args& a) {
   bool region = false;
   for (auto& [name, v] : a.options) {
     if (name == "--region") {
-      if (!parse_region(v[0], o.region)) return usage("--region takes W/E/S/N in degrees, as gmt's -R");
+      if (!parse_region(v[0], o.region)) return bad_value("--region takes W/E/S/N in degrees, as gmt's -R");
       region = true;
     } else if (name == "--start") {
       std::size_t comma = v[0].find(',');
       if (comma == std::string::npos || !read_number(std::string_view(v[0]).substr(0, comma), o.start.lat) ||
           !read_number(std::string_view(v[0]).substr(comma + 1), o.start.lon) || std::fabs(o.start.lat) > 90 ||
           std::fabs(o.start.lon) > 360)
-        return usage("--start takes LAT,LON in degrees");
+        return bad_value("--start takes LAT,LON in degrees");
       o.start_given = true;
     } else if (name == "--lakes") {
       o.lakes = true;
@@ -291,7 +302,7 @@ int make(const Args& a) {
       o.features_file = v[0];
     } else if (name == "--points") {
       if (!read_whole(v[0], o.points) || o.points < 100 || o.points > max_points)
-        return usage("--points takes 100 .. " + std::to_string(max_points));
+        return bad_value("--points takes 100 .. " + std::to_string(max_points));
     }
   }
   if (!region) return usage("make needs --region W/E/S/N");
@@ -330,7 +341,7 @@ int where(const Args& a) {
   double lat, lon;
   if (a.plain.size() != 3 || !a.options.empty()) return usage("where takes SCENERY LAT LON");
   if (!read_number(a.plain[1], lat) || !read_number(a.plain[2], lon) || std::fabs(lat) > 90 || std::fabs(lon) > 360)
-    return usage("where takes a latitude and a longitude in degrees");
+    return bad_value("where takes a latitude and a longitude in degrees");
   GeoReference g;
   std::string error;
   if (!reference_of(a.plain[0], g, error)) return fail(error);
@@ -344,7 +355,7 @@ int latlon(const Args& a) {
   double x, y;
   if (a.plain.size() != 3 || !a.options.empty()) return usage("latlon takes SCENERY X Y");
   if (!read_number(a.plain[1], x) || !read_number(a.plain[2], y) || std::fabs(x) > 1e5 || std::fabs(y) > 1e5)
-    return usage("latlon takes X and Y in km");
+    return bad_value("latlon takes X and Y in km");
   GeoReference g;
   std::string error;
   if (!reference_of(a.plain[0], g, error)) return fail(error);
@@ -358,7 +369,7 @@ int gpx(const Args& a) {
   // The time vesko's headless runs start at, unless the run had --utc.
   std::int64_t start = 946684800;
   for (auto& [name, v] : a.options)
-    if (name == "--utc" && !parse_utc(v[0], start)) return usage("--utc takes a UTC time YYYY-MM-DDTHH:MM:SSZ");
+    if (name == "--utc" && !parse_utc(v[0], start)) return bad_value("--utc takes a UTC time YYYY-MM-DDTHH:MM:SSZ");
   TextScenery s;
   std::string error, trace, out;
   const std::string path = find_scenery(a.plain[0]);
@@ -373,9 +384,7 @@ int gpx(const Args& a) {
   return 0;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
   if (argc < 2) return usage("");
   std::string cmd = argv[1];
   if (cmd == "--version") {
@@ -408,4 +417,18 @@ int main(int argc, char** argv) {
   if (cmd == "latlon") return latlon(a);
   if (cmd == "gpx") return gpx(a);
   return usage("unknown command " + cmd);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // A file-size limit is a full disk to us: the write that passes it fails
+  // and is told, and the old file stays.
+  std::signal(SIGXFSZ, SIG_IGN);
+  const int status = run(argc, argv);
+  // What check, make, where and latlon print is their output: losing it is
+  // a failure too.
+  std::string error;
+  if (!standard_output_written(error)) return fail(error);
+  return status;
 }

@@ -1,4 +1,5 @@
 #include "boat/forces.h"
+#include "platform/same_math.h"
 
 #include <cmath>
 
@@ -37,10 +38,10 @@ SailForce sail_force(double a_before, double m, double area, double set, double 
   // then differs by 360, which its sine does not notice.
   if (f.z > 359) f.z -= 360;
   f.i = wkoers - f.z;
-  f.N = 0.7 * q * area * set * std::sin(f.i / rad);
+  f.N = 0.7 * q * area * set * math::sin(f.i / rad);
   f.D = 0.02 * q * area * set;
-  f.L = f.N * std::sin(f.a / rad) - f.D * std::cos(f.r / rad);
-  f.T = f.N * std::cos(f.a / rad) - f.D * std::sin(f.r / rad);
+  f.L = f.N * math::sin(f.a / rad) - f.D * math::cos(f.r / rad);
+  f.T = f.N * math::cos(f.a / rad) - f.D * math::sin(f.r / rad);
   return f;
 }
 
@@ -63,8 +64,8 @@ void calc1_with_rudder(Sim& sim, int r, double roer) {
   b.inval = g.i;
   b.langs = g.L;
   b.dwars = g.T;
-  b.momh = g.L * ship.gx * std::sin(g.a / rad) +
-           g.T * (ship.gx * std::cos(g.a / rad) + ship.my - lw / 2);
+  b.momh = g.L * ship.gx * math::sin(g.a / rad) +
+           g.T * (ship.gx * math::cos(g.a / rad) + ship.my - lw / 2);
   b.momv = -g.T * ship.gy;
 
   // Jib: its centre of effort lies fx aft of the bow.
@@ -74,7 +75,7 @@ void calc1_with_rudder(Sim& sim, int r, double roer) {
   b.inval = f.i;
   b.langs += f.L;
   b.dwars += f.T;
-  b.momh += f.L * ship.fx * std::sin(f.a / rad) + f.T * (ship.fx * std::cos(f.a / rad) - lw / 2);
+  b.momh += f.L * ship.fx * math::sin(f.a / rad) + f.T * (ship.fx * math::cos(f.a / rad) - lw / 2);
   b.momv -= f.T * ship.fy;
 
   // Rudder and engine: the propeller sits at the rudder, so its thrust is
@@ -84,10 +85,10 @@ void calc1_with_rudder(Sim& sim, int r, double roer) {
   double P = 0;
   if (ctl.rpm != 0) P = lw * lw * ctl.mot * (0.8 * ctl.mtog + 0.2);
   const double vl = b.vl;
-  const double F = 2 * lw * vl * std::fabs(vl) * std::sin(delta);
-  const double L = P * std::cos(delta) - F * std::sin(delta) / 2;
+  const double F = 2 * lw * vl * std::fabs(vl) * math::sin(delta);
+  const double L = P * math::cos(delta) - F * math::sin(delta) / 2;
   b.langs += L;
-  const double T = -P * std::sin(delta) - F * std::cos(delta);
+  const double T = -P * math::sin(delta) - F * math::cos(delta);
   b.dwars += T;
   // The rudder sits lw / 2 aft of the midship point.
   b.momh -= T * lw / 2;

@@ -1,4 +1,5 @@
 #include "boat/ship.h"
+#include "platform/same_math.h"
 
 #include <cmath>
 #include <cstdio>
@@ -8,7 +9,7 @@ namespace vesko {
 double freeboard_correction(double rd, double fn, double h, double pi) {
   const double c = std::sqrt(rd * rd - h * h);
   // The submerged part of the section below a waterline h under its centre.
-  const double s = pi * rd * rd / 2 - rd * rd * std::asin(h / rd) - h * c;
+  const double s = pi * rd * rd / 2 - rd * rd * math::asin(h / rd) - h * c;
   // Newton: dS/dh = -2c.
   return (fn - s) / c / 2;
 }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "driver/cli.h"
@@ -91,16 +92,20 @@ class TickGuard {
 // skipped), ship, frames, map values, panel on both pages.
 void init(Sim& sim, Screen& screen, Host& host, Rng& rng, bool show_title);
 
-// JSON Lines trace of a run.
+// JSON Lines trace of a run. Each line goes to write whole, newline and
+// all; end_of_pass runs after each pass line and after the end line (where a
+// file is flushed, and a write that failed throws).
 class Trace {
  public:
-  explicit Trace(std::FILE* out) : out_(out) {}
+  explicit Trace(std::function<void(std::string_view)> write, std::function<void()> end_of_pass = {})
+      : write_(std::move(write)), end_of_pass_(std::move(end_of_pass)) {}
   void start(const Sim& sim, unsigned seed);
   void pass(const Sim& sim, int walls);
   void end();
 
  private:
-  std::FILE* out_;
+  std::function<void(std::string_view)> write_;
+  std::function<void()> end_of_pass_;
   long passes_ = 0;
 };
 

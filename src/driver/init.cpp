@@ -4,6 +4,7 @@
 #include "boat/ship.h"
 #include "driver/driver.h"
 #include "panel/panel.h"
+#include "platform/same_math.h"
 #include "setup/titel.h"
 
 namespace vesko {
@@ -45,7 +46,7 @@ void init(Sim& sim, Screen& screen, Host& host, Rng& rng, bool show_title) {
 
   screen.setactivepage(0);
   screen.setvisualpage(0);
-  k.pi = 4 * std::atan(1.0);
+  k.pi = 4 * math::atan(1.0);
   k.rad = 180 / k.pi;
   b.alfag = 0;
   c.alfmaxg = 0;
@@ -93,8 +94,8 @@ void init(Sim& sim, Screen& screen, Host& host, Rng& rng, bool show_title) {
   double u = rng.next() / 16000.0;
   k.dmax = 16;
   k.rmax = 20;
-  w.ux = std::cos(w.ua / k.rad) * u;
-  w.uy = std::sin(w.ua / k.rad) * u;
+  w.ux = math::cos(w.ua / k.rad) * u;
+  w.uy = math::sin(w.ua / k.rad) * u;
 
   instr(sim, screen);
   screen.setactivepage(0);

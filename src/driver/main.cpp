@@ -3,22 +3,24 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "driver/cli.h"
 #include "driver/driver.h"
 #include "driver/nmea.h"
 #include "driver/voyage.h"
+#include "platform/files.h"
 #include "platform/headless_host.h"
 #include "platform/key_script.h"
 #include "platform/png_writer.h"
+#include "platform/printable.h"
 #include "scenery/georef.h"
 #include "scenery/scenery.h"
 #include "scenery_text.h"
@@ -31,18 +33,39 @@ namespace {
 
 using namespace vesko;
 
-// Closes the trace file with its end line, whichever way the run ends.
+// The trace file: every line checked, flushed after every pass, and given
+// its end line whichever way the run ends (unless the file itself failed).
 struct TraceFile {
-  std::FILE* file = nullptr;
+  StreamFile file;
   std::unique_ptr<Trace> trace;
-  ~TraceFile() {
-    if (trace) trace->end();
-    if (file) std::fclose(file);
+
+  bool open(const std::string& path, std::string& error) {
+    if (!file.open(path, error)) return false;
+    trace = std::make_unique<Trace>([this](std::string_view line) { file.write(line); },
+                                    [this] {
+                                      if (!file.flush()) throw RunError(file.error(), 1);
+                                    });
+    return true;
+  }
+  // The end line and the close; false with error set when the file could
+  // not be written.
+  bool finish(std::string& error) {
+    if (!trace) return true;
+    if (!file.failed()) {
+      try {
+        trace->end();
+      } catch (const RunError&) {
+      }
+    }
+    trace.reset();
+    if (file.close()) return true;
+    error = file.error();
+    return false;
   }
 };
 
 int fail(const std::string& message, int status) {
-  std::fprintf(stderr, "vesko: %s\n", message.c_str());
+  std::fprintf(stderr, "vesko: %s\n", printable(message).c_str());
   return status;
 }
 
@@ -134,14 +157,9 @@ bool read_key_script(const CommandLine& cl, std::vector<KeyToken>& tokens, std::
   status = from_file ? 1 : 2;
   std::string text = cl.keys;
   if (from_file) {
-    std::ifstream f(cl.keys_file, std::ios::binary);
-    if (!f) {
-      error = cl.keys_file + ": " + std::strerror(errno);
-      return false;
-    }
-    std::stringstream ss;
-    ss << f.rdbuf();
-    for (char ch : ss.str())
+    std::string bytes;
+    if (!read_whole_file(cl.keys_file, bytes, error)) return false;
+    for (char ch : bytes)
       if (ch != '\n' && ch != '\r') text += ch;
   }
   std::string why;
@@ -232,11 +250,7 @@ int run(CommandLine cl) {
     if (ec) return fail(cl.frames + ": " + ec.message(), 1);
   }
   TraceFile trace;
-  if (!cl.trace.empty()) {
-    trace.file = std::fopen(cl.trace.c_str(), "w");
-    if (!trace.file) return fail(cl.trace + ": " + std::strerror(errno), 1);
-    trace.trace = std::make_unique<Trace>(trace.file);
-  }
+  if (!cl.trace.empty() && !trace.open(cl.trace, error)) return fail(error, 1);
 
   Screen screen;
   std::unique_ptr<Host> host;
@@ -295,19 +309,41 @@ int run(CommandLine cl) {
         cl.utc_given ? cl.utc : cl.headless ? headless_start_utc : host->calendar_seconds();
     config.after_pass = [&nmea, &geo, start_utc](const Sim& s) { nmea->send(nmea_burst(nmea_fix(s, geo, start_utc))); };
   }
+  // Whatever ends the run, everything still able to end in order does so:
+  // the speaker silent, the recordings closed, the trace's end line, the
+  // screenshot. Only then is a failure told, the first one that came.
+  std::optional<RunError> failure;
+  auto keep = [&failure](const RunError& e) {
+    if (!failure) failure = e;
+  };
   try {
     run_simulation(*sim, screen, program_host, config, trace.trace.get());
   } catch (const ShutdownRequest&) {
     // The window closed, a signal arrived or the key script is used up: the
     // same orderly end as Escape.
+  } catch (const RunError& e) {
+    keep(e);  // a file that could not be written, the display lost
   }
   screen.on_visual_page = nullptr;
   recording.reset();
+  try {
+    host->finish();
+  } catch (const RunError& e) {
+    keep(e);
+  }
   host.reset();  // the window closes
-  if (recorder) recorder->close();
+  if (recorder) {
+    try {
+      recorder->close();
+    } catch (const RunError& e) {
+      keep(e);
+    }
+  }
+  if (!trace.finish(error)) keep(RunError(error, 1));
   if (!cl.screenshot.empty() &&
       !write_page_png(cl.screenshot, screen.page_pixels(screen.visualpage()), error))
-    return fail(error, 1);
+    keep(RunError(error, 1));
+  if (failure) return fail(failure->what(), failure->status);
   return 0;
 }
 
@@ -316,24 +352,34 @@ int run(CommandLine cl) {
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   CommandLine cl = parse_command_line(args);
+  // What was printed is the whole answer: losing it is a failure.
+  auto printed = [] {
+    std::string error;
+    return standard_output_written(error) ? 0 : fail(error, 1);
+  };
   switch (cl.outcome) {
     case CommandLine::usage:
       std::printf("%s\n", usage_line);
-      return 0;
+      return printed();
     case CommandLine::help:
       std::printf("%s", help_text().c_str());
-      return 0;
+      return printed();
     case CommandLine::version:
       std::printf("vesko %s\n", std::string(VESKO_VERSION).c_str());
-      return 0;
-    case CommandLine::list_sceneries:
-      return list_sceneries();
+      return printed();
+    case CommandLine::list_sceneries: {
+      const int status = list_sceneries();
+      return status != 0 ? status : printed();
+    }
     case CommandLine::error:
       return fail(cl.message, 2);
     case CommandLine::run:
       break;
   }
   install_shutdown_signals();
+  // A file-size limit is a full disk to us: the write that passes it fails
+  // and is told, instead of the signal ending the run with nothing written.
+  std::signal(SIGXFSZ, SIG_IGN);
   try {
     return run(cl);
   } catch (const RunError& e) {

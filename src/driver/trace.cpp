@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -8,20 +9,30 @@ namespace vesko {
 namespace {
 
 // One JSON object on one line; reals with 17 significant digits so that
-// they read back exactly.
+// they read back exactly. The line goes out whole, so a file cut short
+// still ends with a whole line.
 class Line {
  public:
-  Line(std::FILE* out, const char* event) : out_(out) { std::fprintf(out_, "{\"event\": \"%s\"", event); }
-  ~Line() { std::fputs("}\n", out_); }
+  Line(std::function<void(std::string_view)>& out, const char* event) : out_(out) {
+    text_ = "{\"event\": \"";
+    text_ += event;
+    text_ += '"';
+  }
+  ~Line() {
+    text_ += "}\n";
+    out_(text_);
+  }
+  Line(const Line&) = delete;
+  Line& operator=(const Line&) = delete;
   Line& num(const char* key, double v) {
     if (std::isfinite(v))
-      std::fprintf(out_, ", \"%s\": %.17g", key, v);
+      add(", \"%s\": %.17g", key, v);
     else
-      std::fprintf(out_, ", \"%s\": null", key);
+      add(", \"%s\": null", key);
     return *this;
   }
   Line& num(const char* key, long v) {
-    std::fprintf(out_, ", \"%s\": %ld", key, v);
+    add(", \"%s\": %ld", key, v);
     return *this;
   }
   Line& num(const char* key, int v) { return num(key, static_cast<long>(v)); }
@@ -33,28 +44,36 @@ class Line {
     return *this;
   }
   Line& str(const char* key, const std::string& v) {
-    std::fprintf(out_, ", \"%s\": \"", key);
+    add(", \"%s\": \"", key);
     for (unsigned char ch : v) {
       if (ch == '"' || ch == '\\')
-        std::fprintf(out_, "\\%c", ch);
+        add("\\%c", ch);
       else if (ch < 0x20)
-        std::fprintf(out_, "\\u%04x", ch);
+        add("\\u%04x", ch);
       else
-        std::fputc(ch, out_);
+        text_ += static_cast<char>(ch);
     }
-    std::fputc('"', out_);
+    text_ += '"';
     return *this;
   }
 
  private:
-  std::FILE* out_;
+  template <typename... A>
+  void add(const char* format, A... values) {
+    char buf[96];
+    const int n = std::snprintf(buf, sizeof buf, format, values...);
+    if (n > 0) text_.append(buf, std::min(static_cast<std::size_t>(n), sizeof buf - 1));
+  }
+
+  std::function<void(std::string_view)>& out_;
+  std::string text_;
 };
 
 }  // namespace
 
 void Trace::start(const Sim& sim, unsigned seed) {
   const Ship& s = sim.ship;
-  Line(out_, "start")
+  Line(write_, "start")
       .num("seed", seed)
       .str("scenery", sim.world.filename)
       .num("npunt", sim.world.npunt)
@@ -80,7 +99,7 @@ void Trace::pass(const Sim& sim, int walls) {
   ++passes_;
   const Motion& b = sim.boat;
   const Controls& c = sim.ctl;
-  Line(out_, "pass")
+  Line(write_, "pass")
       .num("iter", sim.clock.iter)
       .num("kk", sim.drv.kk)
       .num("tod", sim.clock.tod)
@@ -104,11 +123,12 @@ void Trace::pass(const Sim& sim, int walls) {
       .num("baknr", c.baknr)
       .num("stog", c.stog).num("vtog", c.vtog).num("kvtog", c.kvtog).num("gtog", c.gtog)
       .flag_if(sim.drv.grounding, "aground", sim.drv.aground);
+  if (end_of_pass_) end_of_pass_();
 }
 
 void Trace::end() {
-  Line(out_, "end").num("passes", passes_);
-  std::fflush(out_);
+  Line(write_, "end").num("passes", passes_);
+  if (end_of_pass_) end_of_pass_();
 }
 
 }  // namespace vesko

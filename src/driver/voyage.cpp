@@ -6,9 +6,11 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
-#include <fstream>
 #include <map>
-#include <sstream>
+
+#include "platform/files.h"
+
+#include "platform/number_text.h"
 
 namespace vesko {
 namespace {
@@ -24,7 +26,7 @@ std::string hex16(std::uint64_t v) {
 // The shortest text that reads back as exactly v.
 std::string shortest(double v) {
   char text[32];
-  auto [end, ec] = std::to_chars(text, text + sizeof text, v);
+  auto [end, ec] = shortest_to_chars(text, text + sizeof text, v);
   return ec == std::errc() ? std::string(text, end) : std::string("0");
 }
 
@@ -37,7 +39,7 @@ std::string printable(std::string_view s) {
 }
 
 bool read_double(std::string_view s, double& out) {
-  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+  auto [end, ec] = number_from_chars(s.data(), s.data() + s.size(), out);
   return ec == std::errc() && end == s.data() + s.size() && !s.empty() && std::isfinite(out);
 }
 
@@ -85,14 +87,9 @@ std::uint64_t fnv1a64(std::string_view bytes) {
 }
 
 bool hash_file(const std::string& path, std::uint64_t& hash, std::string& error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = path + ": " + std::strerror(errno);
-    return false;
-  }
-  std::stringstream ss;
-  ss << in.rdbuf();
-  hash = fnv1a64(ss.str());
+  std::string bytes;
+  if (!read_whole_file(path, bytes, error)) return false;
+  hash = fnv1a64(bytes);
   return true;
 }
 
@@ -195,14 +192,9 @@ bool parse_voyage(std::string_view text, Voyage& out, std::string& error) {
 }
 
 bool read_voyage(const std::string& path, Voyage& out, std::string& error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = path + ": " + std::strerror(errno);
-    return false;
-  }
-  std::stringstream ss;
-  ss << in.rdbuf();
-  if (!parse_voyage(ss.str(), out, error)) {
+  std::string text;
+  if (!read_whole_file(path, text, error)) return false;
+  if (!parse_voyage(text, out, error)) {
     error = path + ": " + error;
     return false;
   }

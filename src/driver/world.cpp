@@ -2,6 +2,7 @@
 
 #include "boat/forces.h"
 #include "driver/driver.h"
+#include "platform/same_math.h"
 
 namespace vesko {
 
@@ -83,8 +84,8 @@ void integrate(Sim& sim, Rng& rng, double acc, double qacc) {
   if (acc < 0 && b.vl < -vmax) b.vl = -vmax;
 
   b.thet = (90 - b.skoers) / sim.k.rad;
-  b.vx = b.vl * std::cos(b.thet) - b.vd * std::sin(b.thet);
-  b.vy = b.vl * std::sin(b.thet) + b.vd * std::cos(b.thet);
+  b.vx = b.vl * math::cos(b.thet) - b.vd * math::sin(b.thet);
+  b.vy = b.vl * math::sin(b.thet) + b.vd * math::cos(b.thet);
 }
 
 // The boat moves with its velocity and the current, which weakens linearly
@@ -143,8 +144,8 @@ void swell_and_roll(Sim& sim) {
     double a = std::trunc(sim.k.dmax * (10 * v.smin - 1) / 10);
     if (a > sim.k.dmax) a = sim.k.dmax;
     if (a < 0) a = 0;
-    v.dein = static_cast<int>(std::sin(40.0 * static_cast<double>(sim.clock.iter % 9) / rad) * a *
-                              std::cos(alfa));
+    v.dein = static_cast<int>(math::sin(40.0 * static_cast<double>(sim.clock.iter % 9) / rad) * a *
+                              math::cos(alfa));
   } else {
     v.dein = 0;
     v.rol = 0;

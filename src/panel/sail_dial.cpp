@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "panel/panel.h"
+#include "platform/same_math.h"
 #include "platform/screen.h"
 
 namespace vesko {
@@ -28,8 +29,8 @@ int offset(double v) {
 // A line of length len from (x, y) in the direction angle (degrees,
 // counter-clockwise from the picture's right, y up).
 void ray(Screen& s, double rad, int x, int y, double len, double angle) {
-  const int dx = offset(len * std::cos(angle / rad));
-  const int dy = offset(len * std::sin(angle / rad));
+  const int dx = offset(len * math::cos(angle / rad));
+  const int dy = offset(len * math::sin(angle / rad));
   s.line(x, y, x + dx, y - dy);
 }
 

@@ -1,9 +1,5 @@
 #include "platform/headless_host.h"
 
-#include <ctime>
-
-#include "platform/png_writer.h"
-
 namespace vesko {
 
 HeadlessHost::HeadlessHost(const Screen& screen, KeyScript script, HeadlessOptions options)
@@ -18,17 +14,13 @@ void HeadlessHost::check_signals() {
   if (shutdown_requested()) throw ShutdownRequest();
 }
 
-void HeadlessHost::write_shot(const std::string& file) {
-  std::string error;
-  if (!write_page_png(file, screen_.page_pixels(screen_.visualpage()), error))
-    throw RunError(error, 1);
-}
+void HeadlessHost::write_shot(const std::string& file) { write_visible_page(screen_, file); }
 
 bool HeadlessHost::key_waiting() {
   check_signals();
-  script_.run_shots([this](const std::string& f) { write_shot(f); });
-  if (script_.used_up()) throw ShutdownRequest();
-  return script_.test();
+  const auto waiting = script_.typed_test([this](const std::string& f) { write_shot(f); });
+  if (!waiting) throw ShutdownRequest();
+  return *waiting;
 }
 
 int HeadlessHost::read_key() {
@@ -55,12 +47,6 @@ void HeadlessHost::delay_ms(int ms) {
   log_ms_ = end;
 }
 
-void HeadlessHost::sleep_s(int s) {
-  if (s > 0) delay_ms(1000 * s);
-}
-
-std::int64_t HeadlessHost::calendar_seconds() { return static_cast<std::int64_t>(std::time(nullptr)); }
-
 void HeadlessHost::start_tick(std::function<void()> handler) { tick_ = std::move(handler); }
 void HeadlessHost::stop_tick() { tick_ = nullptr; }
 
@@ -72,6 +58,9 @@ void HeadlessHost::speaker(int hz) {
 
 void HeadlessHost::show_page(int page) {
   if (frames_.active()) frames_.write(screen_.page_pixels(page));
+  sound_log_.flush();
 }
+
+void HeadlessHost::finish() { sound_log_.close(); }
 
 }  // namespace vesko

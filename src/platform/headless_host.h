@@ -27,12 +27,11 @@ class HeadlessHost : public Host {
   bool key_waiting() override;
   int read_key() override;
   void delay_ms(int ms) override;
-  void sleep_s(int s) override;
-  std::int64_t calendar_seconds() override;
   double clock_ms() override { return static_cast<double>(now_ms_); }
   void start_tick(std::function<void()> handler) override;
   void stop_tick() override;
   void show_page(int page) override;
+  void finish() override;
 
   // Virtual time since start-up in whole ms.
   std::int64_t now_ms() const { return now_ms_; }

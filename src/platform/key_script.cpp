@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "platform/keyboard.h"
+#include "platform/printable.h"
 
 namespace vesko {
 namespace {
@@ -23,23 +24,10 @@ constexpr Named named_keys[] = {
     {"f10", 0},
 };
 
-// The script's text as the error shows it: control bytes as \xNN, so that
-// the reason stays one line whatever the script holds.
-std::string shown(std::string_view text) {
-  static constexpr char hex[] = "0123456789abcdef";
-  std::string out;
-  for (char ch : text) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (c < 0x20 || c == 0x7f) {
-      out += "\\x";
-      out += hex[c >> 4];
-      out += hex[c & 15];
-    } else {
-      out += ch;
-    }
-  }
-  return out;
-}
+// The script's text as the error shows it: control and non-ASCII bytes as
+// \xNN, so that the reason stays one printable line whatever the script
+// holds.
+std::string shown(std::string_view text) { return printable(text, std::string::npos, std::string::npos); }
 
 }  // namespace
 

@@ -2,27 +2,24 @@
 
 #include <png.h>
 
-#include <cerrno>
 #include <csetjmp>
-#include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
+#include "platform/files.h"
+
 // A frame is written for every page that is shown, so the writer is made for
-// speed on what the pages are: long runs of one colour index. It makes the
-// image data itself: each row unfiltered (a palette index is predicted no better by
-// its neighbour than by itself), and the image data as one deflate block
-// with the fixed codes, every run of a byte as that byte followed by copies
-// of it at distance 1. That takes one pass over the pixels and a few
-// symbols a run, where zlib's fastest level still hashes every byte; the
-// pictures come out as exact and about as small.
+// speed on what the pages are: long runs of one colour index, and rows like
+// the ones above them. It makes the image data itself, in one pass over the
+// pixels: rows unfiltered (a palette index is predicted no better by its
+// neighbour than by itself), one deflate block with the fixed codes, a row
+// like the one above as a copy of it, a short run that goes on as one or two
+// rows up as a copy from there, and every other run of a colour as the
+// colour followed by copies of it at distance 1. zlib's fastest level still
+// hashes every byte; the pictures come out as exact and about as small.
 
 namespace vesko {
-
-const std::array<std::uint32_t, 16> ega_palette = {
-    0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
-    0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
-};
 
 namespace {
 
@@ -268,6 +265,10 @@ void deflate_runs(const std::uint8_t* pixels, std::size_t width, std::size_t hei
   for (int i = 3; i >= 0; --i) out.push_back(static_cast<std::uint8_t>(sum >> (8 * i)));
 }
 
+void append_bytes(png_structp png, png_bytep data, png_size_t size) {
+  static_cast<std::string*>(png_get_io_ptr(png))->append(reinterpret_cast<const char*>(data), size);
+}
+
 }  // namespace
 
 bool write_png(const std::string& path, const std::uint8_t* pixels, int width, int height,
@@ -283,26 +284,22 @@ bool write_png(const std::string& path, const std::uint8_t* pixels, int width, i
   idat.reserve(w * h / 8 + 64);
   deflate_runs(pixels, w, h, idat);
 
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) {
-    error = path + ": " + std::strerror(errno);
-    return false;
-  }
+  // The picture is made in memory and written as a whole file: a disk that
+  // fills up leaves no partial PNG that still starts like a good one.
+  std::string bytes;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   if (!png || !info) {
     png_destroy_write_struct(&png, nullptr);
-    std::fclose(f);
     error = path + ": out of memory";
     return false;
   }
   if (setjmp(png_jmpbuf(png))) {
     png_destroy_write_struct(&png, &info);
-    std::fclose(f);
-    error = path + ": cannot write PNG";
+    error = path + ": cannot make the PNG";
     return false;
   }
-  png_init_io(png, f);
+  png_set_write_fn(png, &bytes, append_bytes, nullptr);
   png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
                PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);
@@ -320,11 +317,7 @@ bool write_png(const std::string& path, const std::uint8_t* pixels, int width, i
   png_write_chunk(png, idat_name, idat.data(), idat.size());
   png_write_chunk(png, iend_name, nullptr, 0);
   png_destroy_write_struct(&png, &info);
-  if (std::fclose(f) != 0) {
-    error = path + ": " + std::strerror(errno);
-    return false;
-  }
-  return true;
+  return write_whole_file(path, bytes, error);
 }
 
 }  // namespace vesko

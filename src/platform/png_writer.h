@@ -2,16 +2,13 @@
 // Pages as PNG files: 640 x 350, palette colour type with the 16 EGA colours
 // in their numbered order, so a pixel's palette index is its colour number.
 
-#include <array>
 #include <cstdint>
 #include <string>
 
+#include "platform/palette.h"
 #include "platform/screen.h"
 
 namespace vesko {
-
-// The 16 colours of the default EGA palette as 0xRRGGBB.
-extern const std::array<std::uint32_t, 16> ega_palette;
 
 // Writes the pixels (width x height colour indices) as a palette PNG.
 // Returns false and fills error on failure.

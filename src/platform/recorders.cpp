@@ -1,13 +1,17 @@
 #include "platform/recorders.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
+#include <cstdio>
 
 #include "platform/host.h"
 #include "platform/png_writer.h"
 
 namespace vesko {
+
+void write_visible_page(const Screen& screen, const std::string& file) {
+  std::string error;
+  if (!write_page_png(file, screen.page_pixels(screen.visualpage()), error)) throw RunError(error, 1);
+}
 
 void FrameWriter::write(const Page& page) {
   if (dir_.empty()) return;
@@ -18,24 +22,29 @@ void FrameWriter::write(const Page& page) {
 }
 
 SoundLog::SoundLog(const std::string& path) {
-  if (path.empty()) return;
-  file_ = std::fopen(path.c_str(), "w");
-  if (!file_) throw RunError(path + ": " + std::strerror(errno), 1);
+  std::string error;
+  if (!path.empty() && !file_.open(path, error)) throw RunError(error, 1);
 }
 
-SoundLog::~SoundLog() {
-  if (file_) std::fclose(file_);
+void SoundLog::flush() {
+  if (!file_.flush()) throw RunError(file_.error(), 1);
+}
+
+void SoundLog::close() {
+  if (!file_.close()) throw RunError(file_.error(), 1);
 }
 
 void SoundLog::change(std::int64_t ms, int hz) {
   hz = std::max(0, hz);
   if (hz == hz_) return;
   hz_ = hz;
-  if (!file_) return;
+  if (!file_.is_open()) return;
+  char line[48];
   if (hz == 0)
-    std::fprintf(file_, "%lld off\n", static_cast<long long>(ms));
+    std::snprintf(line, sizeof line, "%lld off\n", static_cast<long long>(ms));
   else
-    std::fprintf(file_, "%lld %d\n", static_cast<long long>(ms), hz);
+    std::snprintf(line, sizeof line, "%lld %d\n", static_cast<long long>(ms), hz);
+  file_.write(line);
 }
 
 }  // namespace vesko

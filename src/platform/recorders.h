@@ -7,9 +7,14 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/files.h"
 #include "platform/screen.h"
 
 namespace vesko {
+
+// Writes the visible page of the screen as a PNG file, for a key script's
+// shot. Throws RunError (status 1) when the file cannot be written.
+void write_visible_page(const Screen& screen, const std::string& file);
 
 // Writes each page it is given as DIR/frame-NNNNNN.png, numbered from
 // 000001. With an empty directory it writes nothing.
@@ -34,15 +39,21 @@ class SoundLog {
  public:
   // Throws RunError (status 1) when the file cannot be opened.
   explicit SoundLog(const std::string& path);
-  ~SoundLog();
   SoundLog(const SoundLog&) = delete;
   SoundLog& operator=(const SoundLog&) = delete;
 
-  bool active() const { return file_ != nullptr; }
+  bool active() const { return file_.is_open(); }
+  // Never throws, so that the tick thread may call it; a failed write shows
+  // at the next flush.
   void change(std::int64_t ms, int hz);
+  // Writes out the lines so far (once a pass). Throws RunError (status 1)
+  // when the log could not be written.
+  void flush();
+  // Flushes and closes; throws as flush does. Closing is the end of the log.
+  void close();
 
  private:
-  std::FILE* file_ = nullptr;
+  StreamFile file_;
   int hz_ = 0;
 };
 

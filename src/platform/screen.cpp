@@ -57,7 +57,14 @@ T ceil_div(T n, T d) {
 // The C library's memset, kept out of line: where the compiler can bound a
 // row's length it puts a string store inline instead, which takes tens of
 // cycles to start on every row.
-[[gnu::noipa]] void memset_call(std::uint8_t* p, std::uint8_t c, std::size_t n) { std::memset(p, c, n); }
+#if defined(__clang__)
+[[gnu::noinline]]
+#else
+[[gnu::noipa]]
+#endif
+void memset_call(std::uint8_t* p, std::uint8_t c, std::size_t n) {
+  std::memset(p, c, n);
+}
 
 // n pixels of colour c from p; short runs (text blocks, narrow walls) are
 // stored eight bytes at a time, which beats any call.

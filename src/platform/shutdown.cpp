@@ -18,6 +18,9 @@ void install_shutdown_signals() {
   sigemptyset(&sa.sa_mask);
   sigaction(SIGINT, &sa, nullptr);
   sigaction(SIGTERM, &sa, nullptr);
+  // The terminal went away: end in order as well, so that what the run has
+  // recorded is written out instead of lost with the process.
+  sigaction(SIGHUP, &sa, nullptr);
 }
 
 }  // namespace vesko

@@ -1,6 +1,8 @@
 #include "platform/window_host.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -12,15 +14,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
-#include <deque>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/keyboard.h"
-#include "platform/png_writer.h"
+#include "platform/palette.h"
 #include "platform/recorders.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -35,8 +35,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The PC's keyboard buffer holds 15 strokes; what is typed beyond is lost.
-constexpr std::size_t keyboard_buffer = 15;
 // Nothing draws while the program waits (the tick only sounds), so a wait
 // sleeps until an event or its end; it looks at the signals this often.
 constexpr int signal_check_ms = 250;
@@ -87,7 +85,7 @@ void SDLCALL fill_audio(void* user, Uint8* stream, int len) {
 
 // Appends the Latin-1 codes of a UTF-8 text; characters beyond Latin-1 have
 // no code on the PC and are dropped, and so are control characters.
-void latin1_of_utf8(const char* text, std::deque<int>& out, std::size_t limit) {
+void latin1_of_utf8(const char* text, TypedKeys& out) {
   const auto* p = reinterpret_cast<const unsigned char*>(text);
   while (*p) {
     unsigned cp;
@@ -112,9 +110,41 @@ void latin1_of_utf8(const char* text, std::deque<int>& out, std::size_t limit) {
       ++p;
     }
     if (!ok || cp < 32 || cp == 127 || cp > 255) continue;
-    if (out.size() < limit) out.push_back(static_cast<int>(cp));
+    out.push(static_cast<int>(cp));
   }
 }
+
+// The X connection under SDL. Xlib's own handlers end the process at the
+// first error about a window someone else destroyed, and at a broken
+// connection; these take note instead, so that the run ends through its one
+// orderly shutdown. Set and read on the main loop's thread, the only one
+// that talks to X.
+struct XWatch {
+  Display* display = nullptr;
+  unsigned long window = 0;
+  std::string display_name;
+  std::atomic<bool> window_gone{false};
+  std::atomic<bool> connection_broken{false};
+  XErrorHandler previous = nullptr;
+};
+XWatch x_watch;
+
+int on_x_error(Display* d, XErrorEvent* e) {
+  if (x_watch.window != 0 && (e->resourceid == x_watch.window || x_watch.window_gone.load())) {
+    x_watch.window_gone.store(true);
+    return 0;
+  }
+  return x_watch.previous ? x_watch.previous(d, e) : 0;
+}
+
+int on_x_io_error(Display*) {
+  x_watch.connection_broken.store(true);
+  return 0;
+}
+
+// Returning from here, unlike from Xlib's default, keeps the process: every
+// later call on the broken display returns at once.
+void on_x_io_exit(Display*, void*) { x_watch.connection_broken.store(true); }
 
 // Standard error sent to /dev/null for its lifetime (or until restore).
 class QuietStderr {
@@ -148,7 +178,7 @@ struct WindowHost::Impl {
   // run before a window appears.
   Impl(const Screen& s, WindowOptions& o)
       : screen(s),
-        script(std::move(o.script)),
+        keys(std::move(o.script), [this](const std::string& f) { write_visible_page(screen, f); }),
         replay(o.replay),
         frames(std::move(o.frames_dir)),
         sound_log(o.sound_log) {}
@@ -165,32 +195,22 @@ struct WindowHost::Impl {
   // Events and keys.
   void handle(const SDL_Event& e);
   void key_down(const SDL_KeyboardEvent& k);
-  void push(int code) {
-    if (keys.size() < keyboard_buffer) keys.push_back(code);
-  }
+  void push(int code) { keys.push(code); }
   void flush_pending() {
     if (pending) push(0);
     pending = false;
   }
   void pump();
   void wait_events(int timeout_ms);
-  void check_quit() const {
-    if (quit || shutdown_requested()) throw ShutdownRequest();
-  }
+  void check_quit();
   // While a voyage replays, the keys are its own: what is typed meanwhile is
   // dropped, but Escape ends the run.
   void check_replay_keys() {
-    if (!replay || script.used_up()) return;
-    const bool escape = std::find(keys.begin(), keys.end(), 27) != keys.end();
-    keys.clear();
-    if (escape) {
+    if (!replay || !keys.script_running()) return;
+    if (keys.drop_typed(27)) {
       quit = true;
       throw ShutdownRequest();
     }
-  }
-  void write_shot(const std::string& file) const {
-    std::string error;
-    if (!write_page_png(file, screen.page_pixels(screen.visualpage()), error)) throw RunError(error, 1);
   }
 
   // The tone the callback plays. The device plays only while there is one;
@@ -204,12 +224,17 @@ struct WindowHost::Impl {
   // Tick.
   void stop_tick();
 
+  // The window destroyed under the program, the X connection broken.
+  void watch_x();
+  bool window_lost() const { return x_watch.window_gone.load() || x_watch.connection_broken.load(); }
+
   const Screen& screen;
-  KeyScript script;
+  TypedKeys keys;
   bool replay = false;
   const Clock::time_point started = Clock::now();
 
   bool sdl_video = false;
+  bool x_handlers = false;
   SDL_Window* window = nullptr;
   SDL_Renderer* renderer = nullptr;
   SDL_Texture* texture = nullptr;
@@ -232,7 +257,6 @@ struct WindowHost::Impl {
   SoundLog sound_log;
   std::mutex sound_log_mutex;
 
-  std::deque<int> keys;
   // A key went down whose character, if it has one, comes as text input
   // right after it; without one it is a stroke with code 0.
   bool pending = false;
@@ -271,6 +295,13 @@ void WindowHost::Impl::open(const WindowOptions& o) {
   // SDL_RENDER_DRIVER in the environment still takes precedence.
   SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  // Our X error handlers go in before SDL's, which hands on to whatever it
+  // found and puts it back when it quits.
+  x_watch.window_gone.store(false);
+  x_watch.connection_broken.store(false);
+  x_watch.previous = XSetErrorHandler(on_x_error);
+  XSetIOErrorHandler(on_x_io_error);
+  x_handlers = true;
   if (SDL_Init(SDL_INIT_VIDEO) != 0)
     throw RunError(std::string("cannot open a window (") + SDL_GetError() +
                        "); use --headless to run without one", 1);
@@ -306,6 +337,7 @@ void WindowHost::Impl::open(const WindowOptions& o) {
   for (Uint32 type : {SDL_MOUSEMOTION, SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP, SDL_MOUSEWHEEL})
     SDL_EventState(type, SDL_IGNORE);
   SDL_StartTextInput();
+  watch_x();
 
   // No sound card is no fault: the run is silent. The sound libraries
   // behind SDL write their own complaints about a missing card to the
@@ -361,6 +393,33 @@ void WindowHost::Impl::close_audio_when_quiet() {
   audio = 0;
 }
 
+void WindowHost::Impl::watch_x() {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+  x_watch.display = info.info.x11.display;
+  x_watch.window = info.info.x11.window;
+  const char* name = DisplayString(x_watch.display);
+  x_watch.display_name = name ? name : "";
+  XSetIOErrorExitHandler(x_watch.display, on_x_io_exit, nullptr);
+  // DestroyNotify of our window comes only as a window-manager event.
+  SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+}
+
+void WindowHost::Impl::check_quit() {
+  if (x_watch.connection_broken.load() && !quit) {
+    // A connection can break because someone ended this client (xkill,
+    // xdotool windowkill): the server still answers, and that is a window
+    // destroyed. When the server does not answer, the display is lost.
+    quit = true;
+    Display* probe = XOpenDisplay(x_watch.display_name.c_str());
+    if (!probe) throw RunError("the display " + x_watch.display_name + " was lost", 1);
+    XCloseDisplay(probe);
+  }
+  if (x_watch.window_gone.load()) quit = true;
+  if (quit || shutdown_requested()) throw ShutdownRequest();
+}
+
 void WindowHost::Impl::close() {
   stop_tick();
   {
@@ -369,17 +428,33 @@ void WindowHost::Impl::close() {
     if (audio != 0) SDL_CloseAudioDevice(audio);
     audio = 0;
   }
-  if (texture) SDL_DestroyTexture(texture);
-  if (renderer) SDL_DestroyRenderer(renderer);
-  if (window) SDL_DestroyWindow(window);
+  if (!x_watch.connection_broken.load()) {
+    if (texture) SDL_DestroyTexture(texture);
+    if (renderer) SDL_DestroyRenderer(renderer);
+    if (window) SDL_DestroyWindow(window);
+    // The errors about a window already destroyed come back here, while
+    // our handler still takes them.
+    if (x_watch.display) XSync(x_watch.display, False);
+  }
   texture = nullptr;
   renderer = nullptr;
   window = nullptr;
-  if (sdl_video) SDL_Quit();
+  // On a broken connection SDL's quit would close it, and Xlib ends the
+  // process at the first call on a connection that broke without our exit
+  // handler (SDL keeps a second one): the process ends soon anyway.
+  if (sdl_video && !x_watch.connection_broken.load()) SDL_Quit();
   sdl_video = false;
+  x_watch.display = nullptr;
+  x_watch.window = 0;
+  if (x_handlers && !x_watch.connection_broken.load()) {
+    XSetErrorHandler(x_watch.previous);
+    XSetIOErrorHandler(nullptr);
+  }
+  x_handlers = false;
 }
 
 void WindowHost::Impl::present() {
+  if (window_lost()) return;  // nothing to draw on
   shown_page = screen.visualpage();
   shown_drawing = screen.visible_drawing();
   dirty = false;
@@ -547,6 +622,12 @@ void WindowHost::Impl::handle(const SDL_Event& e) {
         default: break;
       }
       break;
+    case SDL_SYSWMEVENT:
+      if (e.syswm.msg && e.syswm.msg->subsystem == SDL_SYSWM_X11) {
+        const XEvent& x = e.syswm.msg->msg.x11.event;
+        if (x.type == DestroyNotify && x.xdestroywindow.window == x_watch.window) x_watch.window_gone.store(true);
+      }
+      break;
     case SDL_RENDER_TARGETS_RESET:
       dirty = true;
       break;
@@ -565,7 +646,7 @@ void WindowHost::Impl::handle(const SDL_Event& e) {
         break;
       }
       pending = false;  // the key that went down has its character
-      latin1_of_utf8(e.text.text, keys, keyboard_buffer);
+      latin1_of_utf8(e.text.text, keys);
       break;
     default: break;
   }
@@ -617,11 +698,7 @@ bool WindowHost::key_waiting() {
   m.refresh(false);
   m.check_quit();
   m.check_replay_keys();
-  if (!m.script.used_up()) {
-    m.script.run_shots([&m](const std::string& f) { m.write_shot(f); });
-    if (!m.script.used_up()) return m.script.test();
-  }
-  return !m.keys.empty();
+  return m.keys.waiting();
 }
 
 int WindowHost::read_key() {
@@ -630,16 +707,8 @@ int WindowHost::read_key() {
   m.refresh(false);
   m.check_quit();
   m.check_replay_keys();
-  if (!m.script.used_up()) {
-    const int code = m.script.read([&m](const std::string& f) { m.write_shot(f); });
-    if (code >= 0) return code;
-  }
   for (;;) {
-    if (!m.keys.empty()) {
-      const int code = m.keys.front();
-      m.keys.pop_front();
-      return code;
-    }
+    if (const auto code = m.keys.take()) return *code;
     m.wait_events(signal_check_ms);
     m.refresh(false);
     m.check_quit();
@@ -662,12 +731,6 @@ void WindowHost::delay_ms(int ms) {
   std::this_thread::sleep_until(end);  // the last fraction of a millisecond
 }
 
-void WindowHost::sleep_s(int s) {
-  if (s > 0) delay_ms(1000 * s);
-}
-
-std::int64_t WindowHost::calendar_seconds() { return static_cast<std::int64_t>(std::time(nullptr)); }
-
 double WindowHost::clock_ms() {
   return std::chrono::duration<double, std::milli>(Clock::now() - impl_->started).count();
 }
@@ -676,20 +739,15 @@ void WindowHost::start_tick(std::function<void()> handler) {
   Impl& m = *impl_;
   m.stop_tick();
   m.tick_stop = false;
-  m.tick_thread = std::thread([&m, handler = std::move(handler)] {
-    // Tick k falls at start + k periods, each deadline taken from the start
-    // and not from the tick before, so the rate never drifts.
-    constexpr double period_ns = 65536.0 * 1e9 / 1193182.0;
-    auto start = Clock::now();
+  m.tick_thread = std::thread([this, &m, handler = std::move(handler)] {
+    TickDeadlines ticks(clock_ms());
     std::unique_lock lock(m.tick_mutex);
-    for (long long k = 1;; ++k) {
-      auto due = start + std::chrono::nanoseconds(std::llround(static_cast<double>(k) * period_ns));
+    for (;;) {
+      const auto due = m.started + std::chrono::duration_cast<Clock::duration>(
+                                       std::chrono::duration<double, std::milli>(ticks.due_ms()));
       if (m.tick_wake.wait_until(lock, due, [&m] { return m.tick_stop; })) return;
-      // After a suspend of the machine, go on from now instead of firing
-      // the missed ticks in a burst.
-      if (Clock::now() - due > std::chrono::seconds(1)) {
-        start = Clock::now() - std::chrono::nanoseconds(std::llround(static_cast<double>(k) * period_ns));
-      }
+      // Late by less than a second, the missed ticks are caught up.
+      ticks.next(clock_ms(), 1000.0);
       lock.unlock();
       handler();
       lock.lock();
@@ -703,6 +761,13 @@ void WindowHost::show_page(int page) {
   // The Screen's visual page is the one shown; it has just been set.
   impl_->present();
   if (impl_->frames.active()) impl_->frames.write(impl_->screen.page_pixels(page));
+  std::lock_guard lock(impl_->sound_log_mutex);
+  impl_->sound_log.flush();
+}
+
+void WindowHost::finish() {
+  impl_->close();
+  impl_->sound_log.close();
 }
 
 void WindowHost::speaker(int hz) {

@@ -46,12 +46,12 @@ class WindowHost : public Host {
   bool key_waiting() override;
   int read_key() override;
   void delay_ms(int ms) override;
-  void sleep_s(int s) override;
-  std::int64_t calendar_seconds() override;
   double clock_ms() override;
   void start_tick(std::function<void()> handler) override;
   void stop_tick() override;
   void show_page(int page) override;
+  // Closes the window and the sound card, then the sound log.
+  void finish() override;
 
   // True when a sound card plays the speaker (its device is open while the
   // speaker sounds); false when the run is silent.

@@ -1,11 +1,15 @@
 #include "scenery/georef.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 #include <cstdio>
 
+#include "platform/files.h"
+#include "platform/number_text.h"
 #include "scenery/text_reader.h"
 
 namespace vesko {
@@ -17,7 +21,7 @@ double east_km_per_degree(const GeoReference& g) { return std::cos(g.lat_ref * p
 
 std::string shortest(double v) {
   char buf[40];
-  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
+  auto [end, ec] = shortest_to_chars(buf, buf + sizeof buf, v);
   return std::string(buf, ec == std::errc() ? end : buf);
 }
 
@@ -80,26 +84,13 @@ std::string georef_path(const std::string& scenery_path) { return scenery_path +
 
 bool read_georef(const std::string& scenery_path, GeoReference& g, std::string& error) {
   std::string path = georef_path(scenery_path);
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) {
-    if (errno == ENOENT) {
-      g = GeoReference{};
-      return true;
-    }
-    error = path + ": " + std::strerror(errno);
-    return false;
+  struct stat st{};
+  if (::stat(path.c_str(), &st) != 0 && errno == ENOENT) {
+    g = GeoReference{};
+    return true;
   }
   std::string text;
-  char buf[4096];
-  std::size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
-  bool bad = std::ferror(f) != 0;
-  int why = errno;
-  std::fclose(f);
-  if (bad) {
-    error = path + ": " + std::strerror(why);
-    return false;
-  }
+  if (!read_whole_file(path, text, error)) return false;
   return parse_named(text, path, g, error);
 }
 

@@ -1,9 +1,6 @@
-#include <cerrno>
-#include <cstring>
-#include <fstream>
-#include <iterator>
 #include <memory>
 
+#include "platform/files.h"
 #include "scenery/scenery.h"
 
 namespace vesko {
@@ -92,24 +89,14 @@ bool parse_scenery(const std::uint8_t* data, std::size_t size, Scenery& world, s
 }
 
 bool laden(const std::string& path, Scenery& world, std::string& error) {
-  std::ifstream f(path, std::ios::binary);
-  if (!f) {
-    error = path + ": " + std::strerror(errno);
-    return false;
-  }
   // A valid file is at most 24 + 6 * 2700 + 4 * 2700 bytes; read no more
   // than that, whatever the file holds after it.
   constexpr std::size_t largest = 24 + 10 * max_points;
-  std::vector<std::uint8_t> bytes(largest);
-  f.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(largest));
-  if (f.bad()) {
-    error = path + ": cannot be read";
-    return false;
-  }
-  bytes.resize(static_cast<std::size_t>(f.gcount()));
+  std::string bytes;
+  if (!read_whole_file(path, bytes, error, largest)) return false;
   std::string problem;
   world.path = path;
-  if (!parse_scenery(bytes.data(), bytes.size(), world, problem)) {
+  if (!parse_scenery(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), world, problem)) {
     error = path + ": " + problem;
     return false;
   }

@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "platform/number_text.h"
+
 namespace vesko {
 namespace {
 
@@ -13,7 +15,7 @@ std::string_view without_plus(std::string_view s) {
 
 template <class T>
 bool read_all(std::string_view s, T& v) {
-  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+  auto [end, ec] = number_from_chars(s.data(), s.data() + s.size(), v);
   return ec == std::errc() && end == s.data() + s.size();
 }
 

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <charconv>
+#include <cstdlib>
 #include <limits>
 #include <optional>
 #include <string>
@@ -220,9 +221,16 @@ double entry_value(std::string_view t) {
   const std::size_t e = number.find_first_of("eE");
   const bool negative_exponent = e != std::string::npos && number[e + 1] == '-';
   double v = 0;
+#ifdef _LIBCPP_VERSION
+  // The web build's C++ library has no from_chars for doubles. The text is
+  // plain decimal by now, and strtod rounds it correctly as from_chars does.
+  (void)negative_exponent;
+  v = std::strtod(number.c_str(), nullptr);
+#else
   auto r = std::from_chars(number.data(), number.data() + number.size(), v, std::chars_format::general);
   if (r.ec == std::errc::result_out_of_range)
     v = negative_exponent ? 0.0 : std::numeric_limits<double>::infinity();
+#endif
   return negative ? -v : v;
 }
 

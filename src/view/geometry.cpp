@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "platform/same_math.h"
 #include "view/view.h"
 
 namespace vesko {
@@ -70,12 +71,12 @@ Camera camera_setup(Sim& sim) {
   c.rad = sim.k.rad;
   c.xloc = sim.boat.xloc;
   c.yloc = sim.boat.yloc;
-  sim.vw.cc = std::cos((sim.ctl.view - sim.boat.skoers) / c.rad);
-  sim.vw.ss = std::sin((sim.ctl.view - sim.boat.skoers) / c.rad);
+  sim.vw.cc = math::cos((sim.ctl.view - sim.boat.skoers) / c.rad);
+  sim.vw.ss = math::sin((sim.ctl.view - sim.boat.skoers) / c.rad);
   c.cc = sim.vw.cc;
   c.ss = sim.vw.ss;
-  c.ccr = std::cos(sim.vw.rol / c.rad);
-  c.ssr = std::sin(sim.vw.rol / c.rad);
+  c.ccr = math::cos(sim.vw.rol / c.rad);
+  c.ssr = math::sin(sim.vw.rol / c.rad);
   c.lcr = static_cast<std::int64_t>(c.ccr * 1000);
   c.lsr = static_cast<std::int64_t>(c.ssr * 1000);
   c.vis = sim.weather.vis;
@@ -140,9 +141,16 @@ double curvature_drop(const Camera& c, double s) {
 
 int column(const Camera& c, const End& e) {
   int col;
-  if (e.y > 0.01)
-    col = static_cast<int>(std::atan(e.x / e.y) * c.rad * 3.36667 + 320);
-  else
+  if (e.y > 0.01) {
+    // The column keeps only the whole part of the angle, and the C library's
+    // atan is within an ulp of ours: unless the value lies next to a whole
+    // number the library's decides the same column, at a tenth of the cost
+    // (this runs for every end of every line looked at).
+    const double q = e.x / e.y;
+    const double quick = std::atan(q) * c.rad * 3.36667 + 320;
+    col = std::fabs(quick - std::nearbyint(quick)) > 1e-9 ? static_cast<int>(quick)
+                                                          : static_cast<int>(math::atan(q) * c.rad * 3.36667 + 320);
+  } else
     col = e.x < 0 ? 16 : 623;
   return col < 16 ? 16 : col > 623 ? 623 : col;
 }

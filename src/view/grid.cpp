@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "platform/same_math.h"
 #include "view/view.h"
 
 namespace vesko {
@@ -65,7 +66,7 @@ void grid(Sim& sim, Screen& screen, Host& host, Rng& rng, int yp) {
   const double rad = sim.k.rad;
   double alfa;
   if (yb != 0) {
-    alfa = std::atan(xb / yb) * rad;
+    alfa = math::atan(xb / yb) * rad;
     if (yb < 0) alfa += 180;
   } else if (xb > 0) {
     alfa = 90;

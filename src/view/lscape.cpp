@@ -9,6 +9,7 @@
 #include <array>
 #include <cmath>
 
+#include "platform/same_math.h"
 #include "platform/screen.h"
 #include "view/view.h"
 
@@ -45,8 +46,8 @@ void background(const Sim& sim, Screen& screen) {
 
   // The horizon's ends at columns 16 and 620 turned about (319, 110), always,
   // whether or not the walls are heeled.
-  const double ccr = std::cos(sim.vw.rol / sim.k.rad);
-  const double ssr = std::sin(sim.vw.rol / sim.k.rad);
+  const double ccr = math::cos(sim.vw.rol / sim.k.rad);
+  const double ssr = math::sin(sim.vw.rol / sim.k.rad);
   const int yh1 = clamp_row(static_cast<int>(4 * ccr + 303 * ssr + 110) + sim.vw.dein);
   const int yh2 = clamp_row(static_cast<int>(4 * ccr - 301 * ssr + 110) + sim.vw.dein);
   sky_and_sea(screen, yh1, yh2);

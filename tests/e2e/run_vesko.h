@@ -1,9 +1,11 @@
 #pragma once
 // Runs the real vesko binary and collects what it wrote.
 
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -35,20 +37,29 @@ inline std::string work_dir(const std::string& name) {
   return dir;
 }
 
-// Runs vesko with args in dir; stdout and stderr captured.
-inline Result run_vesko(const std::string& dir, const std::vector<std::string>& args) {
+// Runs the program exe with args in dir; stdout and stderr captured. A
+// file_limit above 0 is the largest file the run may write (RLIMIT_FSIZE,
+// with SIGXFSZ ignored as a shell's trap would): a disk that fills up after
+// that many bytes, without a file system made for it.
+inline Result run_program(const std::string& exe, const std::string& dir, const std::vector<std::string>& args,
+                          long file_limit = 0) {
   std::string out = dir + "/stdout", err = dir + "/stderr";
   pid_t pid = fork();
   if (pid == 0) {
     if (chdir(dir.c_str()) != 0) _exit(126);
     if (!std::freopen(out.c_str(), "w", stdout) || !std::freopen(err.c_str(), "w", stderr)) _exit(126);
+    if (file_limit > 0) {
+      signal(SIGXFSZ, SIG_IGN);
+      rlimit limit{static_cast<rlim_t>(file_limit), static_cast<rlim_t>(file_limit)};
+      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(125);
+    }
     std::vector<char*> argv;
-    std::string exe = VESKO_EXE;
-    argv.push_back(exe.data());
+    std::string path = exe;
+    argv.push_back(path.data());
     std::vector<std::string> copy = args;
     for (std::string& a : copy) argv.push_back(a.data());
     argv.push_back(nullptr);
-    execv(exe.c_str(), argv.data());
+    execv(path.c_str(), argv.data());
     _exit(127);
   }
   int ws = 0;
@@ -58,6 +69,11 @@ inline Result run_vesko(const std::string& dir, const std::vector<std::string>& 
   r.out = slurp(out);
   r.err = slurp(err);
   return r;
+}
+
+// Runs vesko with args in dir; stdout and stderr captured.
+inline Result run_vesko(const std::string& dir, const std::vector<std::string>& args, long file_limit = 0) {
+  return run_program(VESKO_EXE, dir, args, file_limit);
 }
 
 // A small island 1.5 km north of (158, 214) with a lighthouse beacon.

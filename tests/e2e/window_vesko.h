@@ -79,6 +79,10 @@ class VeskoProcess {
   VeskoProcess& operator=(const VeskoProcess&) = delete;
 
   bool started() const { return pid_ > 0; }
+  // Sends a signal to the running vesko.
+  void send(int sig) const {
+    if (pid_ > 0 && !done_) kill(pid_, sig);
+  }
   bool running() {
     poll();
     return pid_ > 0 && !done_;

@@ -177,5 +177,65 @@ TEST(VeskoInAWindow, TypedKeysActOnThePictureAndClosingEndsInOrder) {
   if (!HasFailure()) std::filesystem::remove_all(dir);
 }
 
+
+// The window destroyed by someone else (xdotool windowclose), this client
+// killed by the X server (windowkill, as xkill does), and the server gone:
+// each ends the run through the one orderly shutdown. Only the lost display
+// is a failure, told on one line.
+TEST(VeskoInAWindow, WindowDestroyedOrDisplayLostEndsInOrder) {
+  if (!have_xvfb() || !have_xdotool()) GTEST_SKIP() << "no Xvfb or xdotool";
+  struct Case {
+    const char* how;
+    int status;
+    const char* said;
+  } cases[] = {
+      {"windowclose", 0, ""},
+      {"windowkill", 0, ""},
+      {"server", 1, "vesko: the display %s was lost\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    XvfbSession x;
+    ASSERT_TRUE(x.ok()) << "Xvfb did not start";
+    const std::string dir = work_dir(std::string("gone-") + c.how);
+    VeskoProcess vesko(dir,
+                       {"--no-title", "--seed", "1", "--scale", "1", "--keys", "s", "--trace", "trace.jsonl",
+                        "--sound-log", "sound.log", "--screenshot", "end.png"},
+                       window_environment(x));
+    ASSERT_TRUE(vesko.started());
+    const unsigned long id = x.find_window("Vesko");
+    ASSERT_NE(id, 0u) << vesko.stderr_text();
+    // Under way, the engine running.
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (events(lines_of(slurp(dir + "/trace.jsonl")), "pass").size() < 2 && vesko.running() &&
+           std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(50ms);
+    ASSERT_TRUE(vesko.running()) << vesko.stderr_text();
+    if (std::string(c.how) == "server")
+      x.stop_server();
+    else
+      ASSERT_EQ(x.xdotool(std::string(c.how) + " " + std::to_string(id)), 0);
+
+    ASSERT_TRUE(vesko.wait(15s)) << "vesko did not end";
+    EXPECT_EQ(vesko.status(), c.status) << vesko.stderr_text();
+    // vesko's own lines (a sanitizer build adds its statistics after them).
+    char said[128];
+    std::snprintf(said, sizeof said, c.said, x.display().c_str());
+    std::string own;
+    for (const std::string& l : lines_of(vesko.stderr_text()))
+      if (l.rfind("vesko:", 0) == 0 || l.rfind("X Error", 0) == 0 || l.rfind("XIO", 0) == 0) own += l + "\n";
+    EXPECT_EQ(own, said) << vesko.stderr_text();
+    const auto trace = lines_of(slurp(dir + "/trace.jsonl"));
+    ASSERT_FALSE(trace.empty());
+    EXPECT_EQ(field(trace.back(), "event"), "\"end\"");
+    EXPECT_EQ(field(trace.back(), "passes"), std::to_string(events(trace, "pass").size()));
+    const auto sound = lines_of(slurp(dir + "/sound.log"));
+    ASSERT_FALSE(sound.empty());
+    EXPECT_NE(sound.back().find(" off"), std::string::npos) << sound.back();
+    EXPECT_EQ(read_page(dir + "/end.png").size(), 640u * 350u) << "no --screenshot";
+    if (!HasFailure()) std::filesystem::remove_all(dir);
+  }
+}
+
 }  // namespace
 }  // namespace vesko::e2e

@@ -15,7 +15,7 @@
 // Xvfb has no window manager: a window sits at its own position, fullscreen
 // requests are not carried out, and nobody sends WM_DELETE_WINDOW; so
 // close_window sends it itself. (xdotool's windowclose destroys the window
-// under the program, which then dies of an X error: not a close.) libX11 is
+// under the program instead of asking it to close.) libX11 is
 // loaded at run time, so a test that includes this needs no X library.
 // Characters outside the keyboard map (é) xdotool lends to a key only while
 // it types: the program must be taking events meanwhile, or they are lost.
@@ -78,10 +78,7 @@ class XvfbSession {
     if (whole && !number.empty()) display_ = ":" + number;
   }
   ~XvfbSession() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
+    stop_server();
     if (!dir_.empty()) {
       std::remove(framebuffer_file().c_str());
       rmdir(dir_.c_str());
@@ -91,6 +88,14 @@ class XvfbSession {
   XvfbSession& operator=(const XvfbSession&) = delete;
 
   bool ok() const { return !display_.empty(); }
+  // Ends the X server, as when it goes away under its clients.
+  void stop_server() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+    pid_ = -1;
+  }
   const std::string& display() const { return display_; }
   // The live screen as an XWD file.
   std::string framebuffer_file() const { return dir_ + "/Xvfb_screen0"; }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -118,6 +119,28 @@ TEST(HeadlessHost, AnUnwritableSoundLogIsARunError) {
     EXPECT_EQ(e.status, 1);
     EXPECT_NE(std::string(e.what()).find("/nonexistent/dir/s.log"), std::string::npos) << e.what();
   }
+}
+
+TEST(TickDeadlines, AnHourOnTimeWithoutDriftAndNoBurstAfterAStall) {
+  // On time: the deadlines of an hour of ticks, taken from the start.
+  TickDeadlines on_time(500.0);
+  long long fired = 0;
+  while (on_time.due_ms() <= 500.0 + 3600000.0) {
+    on_time.next(on_time.due_ms(), tick_period_ms);
+    ++fired;
+  }
+  EXPECT_EQ(fired, 65543);  // 3 600 000 ms * 1193182 / 65536000 = 65543.8
+  EXPECT_NEAR(on_time.due_ms(), 500.0 + 65544 * tick_period_ms, 1e-6);
+
+  // A tick that fires a little late is caught up; after a stall of ten
+  // seconds the next deadline is the first one after now, on the same grid.
+  TickDeadlines stalled(0.0);
+  stalled.next(20.0 + tick_period_ms, tick_period_ms);
+  EXPECT_NEAR(stalled.due_ms(), 2 * tick_period_ms, 1e-9);
+  stalled.next(10000.0, tick_period_ms);
+  EXPECT_GT(stalled.due_ms(), 10000.0);
+  EXPECT_LE(stalled.due_ms(), 10000.0 + tick_period_ms);
+  EXPECT_NEAR(stalled.due_ms() / tick_period_ms, std::round(stalled.due_ms() / tick_period_ms), 1e-6);
 }
 
 }  // namespace

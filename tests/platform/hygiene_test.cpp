@@ -70,6 +70,18 @@ TEST(BuildHygiene, SdlOnlyInTheWindowHost) {
     EXPECT_TRUE(f.starts_with("src/platform/window_host.")) << f << " includes SDL";
 }
 
+TEST(BuildHygiene, EmscriptenOnlyInTheBrowserHost) {
+  std::vector<std::string> files = includers([](std::string_view h) {
+    return h == "emscripten.h" || h.starts_with("emscripten/");
+  });
+  EXPECT_EQ(files, std::vector<std::string>{"src/platform/browser_host.cpp"});
+}
+
+TEST(BuildHygiene, XlibOnlyInTheWindowHost) {
+  std::vector<std::string> files = includers([](std::string_view h) { return h.starts_with("X11/"); });
+  EXPECT_EQ(files, std::vector<std::string>{"src/platform/window_host.cpp"});
+}
+
 TEST(BuildHygiene, LibpngOnlyInThePngWriter) {
   std::vector<std::string> files = includers([](std::string_view h) {
     return h == "png.h" || h == "pngconf.h" || h.starts_with("libpng");

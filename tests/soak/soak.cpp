@@ -428,7 +428,7 @@ int main(int argc, char** argv) {
     }
   }
   std::FILE* trace_stream = fopencookie(&sink, "w", cookie_io_functions_t{nullptr, sink_write, nullptr, nullptr});
-  Trace trace(trace_stream);
+  Trace trace([trace_stream](std::string_view line) { std::fwrite(line.data(), 1, line.size(), trace_stream); });
 
   current_seed = static_cast<unsigned>(seed);
 #if defined(__SANITIZE_ADDRESS__)

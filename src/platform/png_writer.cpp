@@ -9,7 +9,7 @@
 
 #include "platform/files.h"
 
-// A frame is written for every page that is shown, so the writer is made for
+// A frame is written for every page that is shown, so its writer is made for
 // speed on what the pages are: long runs of one colour index, and rows like
 // the ones above them. It makes the image data itself, in one pass over the
 // pixels: rows unfiltered (a palette index is predicted no better by its
@@ -17,7 +17,8 @@
 // like the one above as a copy of it, a short run that goes on as one or two
 // rows up as a copy from there, and every other run of a colour as the
 // colour followed by copies of it at distance 1. zlib's fastest level still
-// hashes every byte; the pictures come out as exact and about as small.
+// hashes every byte. The pictures are as exact and about half again as
+// large as zlib's smallest, which the shots and other pictures keep.
 
 namespace vesko {
 
@@ -273,6 +274,46 @@ void append_bytes(png_structp png, png_bytep data, png_size_t size) {
 
 bool write_png(const std::string& path, const std::uint8_t* pixels, int width, int height,
                std::string& error) {
+  // The picture is made in memory and written as a whole file: a disk that
+  // fills up leaves no partial PNG that still starts like a good one.
+  std::string bytes;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  if (!png || !info) {
+    png_destroy_write_struct(&png, nullptr);
+    error = path + ": out of memory";
+    return false;
+  }
+  // Made before setjmp: a libpng error jumps back past everything made after
+  // it without running destructors.
+  std::vector<png_byte> row(static_cast<std::size_t>(width));
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    error = path + ": cannot make the PNG";
+    return false;
+  }
+  png_set_write_fn(png, &bytes, append_bytes, nullptr);
+  png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_color palette[16];
+  for (int i = 0; i < 16; ++i) {
+    palette[i].red = static_cast<png_byte>(ega_palette[i] >> 16);
+    palette[i].green = static_cast<png_byte>(ega_palette[i] >> 8);
+    palette[i].blue = static_cast<png_byte>(ega_palette[i]);
+  }
+  png_set_PLTE(png, info, palette, 16);
+  png_write_info(png, info);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) row[x] = pixels[y * width + x] & 0x0f;
+    png_write_row(png, row.data());
+  }
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return write_whole_file(path, bytes, error);
+}
+
+bool write_png_fast(const std::string& path, const std::uint8_t* pixels, int width, int height,
+                    std::string& error) {
   if (width <= 0 || height <= 0) {
     error = path + ": no picture to write";
     return false;

@@ -122,11 +122,11 @@ TEST(Png, HeadlessShotsAndFramesShowTheRightPage) {
   EXPECT_FALSE(std::filesystem::exists(dir + "/frame-000003.png"));
 }
 
-// Every pixel reads back as its colour number, whatever the runs of the
-// picture: single pixels, runs just short of, at and past the longest copy
+// Every pixel of a frame reads back as its colour number, whatever the runs
+// of the picture: single pixels, runs just short of, at and past the longest copy
 // a run is written with, rows of one colour, stray high bits (only the low
 // four are the colour), and sizes other than the page's.
-TEST(Png, EveryPictureReadsBackExactly) {
+TEST(Png, EveryFrameReadsBackExactly) {
   struct Case {
     const char* name;
     int width, height;
@@ -155,7 +155,7 @@ TEST(Png, EveryPictureReadsBackExactly) {
       for (int x = 0; x < c.width; ++x) px[static_cast<std::size_t>(y) * c.width + x] = c.pixel(x, y);
     const std::string path = temp_path("exact.png");
     std::string error;
-    ASSERT_TRUE(write_png(path, px.data(), c.width, c.height, error)) << c.name << ": " << error;
+    ASSERT_TRUE(write_png_fast(path, px.data(), c.width, c.height, error)) << c.name << ": " << error;
     ReadPng r = read_png(path);
     ASSERT_TRUE(r.ok) << c.name;
     ASSERT_EQ(r.width, static_cast<png_uint_32>(c.width)) << c.name;

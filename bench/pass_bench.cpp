@@ -8,6 +8,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstring>
 #include <memory>
 
 #include "driver/driver.h"
@@ -94,6 +95,18 @@ void run_pass(benchmark::State& state, const bench::Scene& scene) {
   state.counters["walls"] = walls;
 }
 
+// The least a pass that redraws its page can cost: one memset of a page.
+// Every goal is a ratio to this, measured in the same run.
+void page_memset(benchmark::State& state) {
+  auto page = std::make_unique<Page>();
+  int colour = 0;
+  for (auto _ : state) {
+    std::memset(page->data(), ++colour & 0x0f, page->size());
+    benchmark::DoNotOptimize(page->data());
+    benchmark::ClobberMemory();
+  }
+}
+
 }  // namespace
 }  // namespace vesko
 
@@ -107,6 +120,13 @@ int main(int argc, char** argv) {
         ->ComputeStatistics("min", bench::fastest)
         ->ReportAggregatesOnly(true);
   }
+  // Last: the CSV report takes its columns from the first benchmark, and
+  // this one has no wall count.
+  benchmark::RegisterBenchmark("page_memset", page_memset)
+      ->Unit(benchmark::kMicrosecond)
+      ->Repetitions(9)
+      ->ComputeStatistics("min", bench::fastest)
+      ->ReportAggregatesOnly(true);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

@@ -72,6 +72,14 @@ echo "== CPU use while sailing in real time (bench/cpu_window.sh, $cpu_seconds s
 echo "   with ${software[*]:1}:"
 "${software[@]}" "$here/cpu_window.sh" "$build/vesko" "$cpu_seconds" | sed 's/vesko/vesko(software)/' | tee -a "$tmp/cpu.txt"
 echo
+echo "   resting on the title (silent):"
+VESKO_ARGS='--keys "{wait 100000}"' "$here/cpu_window.sh" "$build/vesko" "$cpu_seconds" | sed 's/vesko/vesko(title)/' | tee "$tmp/rest.txt"
+echo "   sailing at --scale 3:"
+XVFB_SCREEN=2048x1600x24 VESKO_ARGS='--no-title --scale 3 --keys "s{wait 100000}"' "$here/cpu_window.sh" "$build/vesko" "$cpu_seconds" | sed 's/vesko/vesko(scale3)/' | tee "$tmp/scale3.txt"
+echo
+echo "== PNG frames (bench/frames.sh)"
+"$here/frames.sh" "$build/vesko" 2000 | tee "$tmp/frames.txt"
+echo
 echo "== Start-up and peak memory (bench/startup.sh)"
 "$here/startup.sh" "$build/vesko" 20 | tee "$tmp/startup.txt"
 echo "   with ${software[*]:1}:"
@@ -87,6 +95,18 @@ if [ -f "$web_build/vesko.wasm" ]; then
 fi
 
 echo "== Against the goals"
+# Each pass against one memset of a page, measured in the same run.
+table "$tmp/pass.csv" | awk '
+    $1 == "page_memset" { m = $2 }
+    $1 ~ /^pass\/NED_/ { if ($1 == "pass/NED_start") start = $2; if ($2 > busy) { busy = $2; busy_name = $1 } }
+    $1 == "pass/front_2700" { front = $2 }
+    END {
+      printf "NED pass at the start:      %.1f x one page memset (%.1f us / %.2f us) (goal: at most 6) %s\n", start / m, start, m, (start / m <= 6 ? "met" : "MISSED")
+      printf "NED busiest pass:           %.1f x one page memset (%s, %.1f us) (goal: at most 20) %s\n", busy / m, busy_name, busy, (busy / m <= 20 ? "met" : "MISSED")
+      printf "worst case, front_2700:     %.1f x one page memset (%.1f us) (goal: at most 75) %s\n", front / m, front, (front / m <= 75 ? "met" : "MISSED")
+      # Before these changes the start took 13 page memsets.
+      printf "headless passes per second at the start: %.1f times those of 13 page memsets a pass (goal: at least 2) %s\n", 13 * m / start, (13 * m / start >= 2 ? "met" : "MISSED")
+    }'
 table "$tmp/pass.csv" | awk '{ if ($2 > worst) { worst = $2; fast = $3; name = $1 } }
   END { printf "full pass, worst case:      %s: median %.0f us, fastest %.0f us (goal: under 1000 us) %s\n",
         name, worst, fast, (worst < 1000 ? "met" : (fast < 1000 ? "met only by the fastest run" : "MISSED")) }'
@@ -107,5 +127,9 @@ if [ -f "$tmp/paint.csv" ]; then
 fi
 echo "$polar_median" | awk '{ printf "vesko-polar, default table:  median %d ms from exec to the files written (goal: under 1000 ms) %s\n", $1, ($1 < 1000 ? "met" : "MISSED") }'
 awk '{ printf "CPU while sailing, %-16s %.2f %% of a core (goal: under 2 %%) %s\n", $2 ":", $3, ($3 < 2 ? "met" : "MISSED") }' "$tmp/cpu.txt"
+head -n 1 "$tmp/cpu.txt" | awk '{ printf "CPU while sailing at scale 1: %.2f %% of a core (goal: at most 0.3 %%) %s\n", $3, ($3 <= 0.3 ? "met" : "MISSED") }'
+awk '{ w = $(NF - 1); printf "CPU resting on the title:    %.2f %% of a core, %d wake-ups/s (goals: at most 0.2 %%, at most 25 a second) %s\n", $3, w, ($3 <= 0.2 && w <= 25 ? "met" : "MISSED") }' "$tmp/rest.txt"
+awk '{ printf "CPU while sailing, --scale 3: %.2f %% of a core (goal: at most 0.6 %%) %s\n", $3, ($3 <= 0.6 ? "met" : "MISSED") }' "$tmp/scale3.txt"
+awk '{ r = $(NF - 2); printf "--frames against a run without: %.1f x (goal: at most 10) %s\n", r, (r <= 10 ? "met" : "MISSED") }' "$tmp/frames.txt"
 awk '/^startup:/ { for (i = 1; i <= NF; ++i) if ($i == "median") m = $(i + 1);
     printf "start-up to the title, %-17s median %s ms (goal: under 200 ms) %s\n", $2 ":", m, (m < 200 ? "met" : "MISSED") }' "$tmp/startup.txt"

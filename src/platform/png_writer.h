@@ -18,4 +18,13 @@ inline bool write_page_png(const std::string& path, const Page& page, std::strin
   return write_png(path, page.data(), screen_width, screen_height, error);
 }
 
+// The same picture packed for speed rather than size, as a frame of every
+// page shown is: an order of magnitude faster than zlib, the file about half
+// again as large.
+bool write_png_fast(const std::string& path, const std::uint8_t* pixels, int width, int height,
+                    std::string& error);
+inline bool write_frame_png(const std::string& path, const Page& page, std::string& error) {
+  return write_png_fast(path, page.data(), screen_width, screen_height, error);
+}
+
 }  // namespace vesko

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 // Conventions of this screen that callers may rely on:
@@ -53,6 +54,46 @@ T ceil_div(T n, T d) {
   return (n % d != 0 && n > 0) ? q + 1 : q;
 }
 
+// The C library's memset, kept out of line: where the compiler can bound a
+// row's length it puts a string store inline instead, which takes tens of
+// cycles to start on every row.
+#if defined(__clang__)
+[[gnu::noinline]]
+#else
+[[gnu::noipa]]
+#endif
+void memset_call(std::uint8_t* p, std::uint8_t c, std::size_t n) {
+  std::memset(p, c, n);
+}
+
+// n pixels of colour c from p; short runs (text blocks, narrow walls) are
+// stored eight bytes at a time, which beats any call.
+inline void fill_bytes(std::uint8_t* p, std::uint8_t c, std::size_t n) {
+  if (n >= 64) {
+    memset_call(p, c, n);
+    return;
+  }
+  // Overlapping stores from both ends, no loop: a loop of stores would be
+  // turned back into that memset.
+  const std::uint64_t v = 0x0101010101010101ull * c;
+  auto put8 = [&](std::size_t at) { std::memcpy(p + at, &v, 8); };
+  if (n >= 32) {
+    put8(0), put8(8), put8(16), put8(24);
+    put8(n - 32), put8(n - 24), put8(n - 16), put8(n - 8);
+  } else if (n >= 16) {
+    put8(0), put8(8), put8(n - 16), put8(n - 8);
+  } else if (n >= 8) {
+    put8(0), put8(n - 8);
+  } else if (n >= 4) {
+    std::memcpy(p, &v, 4);
+    std::memcpy(p + n - 4, &v, 4);
+  } else if (n > 0) {
+    p[0] = c;
+    p[n / 2] = c;
+    p[n - 1] = c;
+  }
+}
+
 struct Crossing {
   i64 x;        // first pixel at or right of the crossing
   int winding;  // +1 edge going down, -1 going up
@@ -79,7 +120,7 @@ void Screen::setvisualpage(int page) {
 }
 
 void Screen::cleardevice() {
-  pages_[active_].fill(0);
+  drawn_page().fill(0);
   setviewport(0, 0, screen_width - 1, screen_height - 1, 1);
 }
 
@@ -94,9 +135,9 @@ void Screen::setviewport(int left, int top, int right, int bottom, int clip) {
 void Screen::clearviewport() {
   Rect r = intersect({vp_left_, vp_top_, vp_right_, vp_bottom_}, page_rect);
   if (r.empty()) return;
-  Page& p = pages_[active_];
+  Page& p = drawn_page();
   for (i64 y = r.top; y <= r.bottom; ++y)
-    std::memset(&p[y * screen_width + r.left], 0, static_cast<std::size_t>(r.right - r.left + 1));
+    fill_bytes(&p[y * screen_width + r.left], 0, static_cast<std::size_t>(r.right - r.left + 1));
 }
 
 void Screen::setcolor(int colour) { colour_ = colour & 0x0f; }
@@ -212,7 +253,7 @@ struct Canvas {
       std::uint8_t bits = hatch_pattern[y & 7];
       for (i64 x = left; x <= right; ++x) row[x] = (bits & (0x80 >> (x & 7))) ? fill : 0;
     } else {
-      std::memset(row + left, fill, static_cast<std::size_t>(right - left + 1));
+      fill_bytes(row + left, fill, static_cast<std::size_t>(right - left + 1));
     }
   }
 };
@@ -224,19 +265,19 @@ Canvas canvas(Page& page, int left, int top, int right, int bottom, bool clip) {
 }  // namespace
 
 void Screen::plot(int x, int y, int colour) {
-  Canvas cv = canvas(pages_[active_], vp_left_, vp_top_, vp_right_, vp_bottom_, clip_);
+  Canvas cv = canvas(drawn_page(), vp_left_, vp_top_, vp_right_, vp_bottom_, clip_);
   cv.plot(cv.ox + x, cv.oy + y, static_cast<std::uint8_t>(colour & 0x0f));
 }
 
 void Screen::putpixel(int x, int y, int colour) { plot(x, y, colour); }
 
 void Screen::line(int x1, int y1, int x2, int y2) {
-  Canvas cv = canvas(pages_[active_], vp_left_, vp_top_, vp_right_, vp_bottom_, clip_);
+  Canvas cv = canvas(drawn_page(), vp_left_, vp_top_, vp_right_, vp_bottom_, clip_);
   cv.line(cv.ox + x1, cv.oy + y1, cv.ox + x2, cv.oy + y2, static_cast<std::uint8_t>(colour_));
 }
 
 void Screen::rectangle(int left, int top, int right, int bottom) {
-  Canvas cv = canvas(pages_[active_], vp_left_, vp_top_, vp_right_, vp_bottom_, clip_);
+  Canvas cv = canvas(drawn_page(), vp_left_, vp_top_, vp_right_, vp_bottom_, clip_);
   i64 l = cv.ox + left, t = cv.oy + top, r = cv.ox + right, b = cv.oy + bottom;
   auto c = static_cast<std::uint8_t>(colour_);
   cv.line(l, t, r, t, c);
@@ -246,7 +287,7 @@ void Screen::rectangle(int left, int top, int right, int bottom) {
 }
 
 void Screen::bar(int left, int top, int right, int bottom) {
-  Canvas cv = canvas(pages_[active_], vp_left_, vp_top_, vp_right_, vp_bottom_, clip_);
+  Canvas cv = canvas(drawn_page(), vp_left_, vp_top_, vp_right_, vp_bottom_, clip_);
   i64 l = cv.ox + left, t = cv.oy + top, r = cv.ox + right, b = cv.oy + bottom;
   if (l > r) std::swap(l, r);
   if (t > b) std::swap(t, b);
@@ -258,7 +299,7 @@ void Screen::bar(int left, int top, int right, int bottom) {
 
 void Screen::drawpoly(int n, const int* points) {
   if (n < 2 || !points) return;
-  Canvas cv = canvas(pages_[active_], vp_left_, vp_top_, vp_right_, vp_bottom_, clip_);
+  Canvas cv = canvas(drawn_page(), vp_left_, vp_top_, vp_right_, vp_bottom_, clip_);
   auto c = static_cast<std::uint8_t>(colour_);
   for (int i = 0; i + 1 < n; ++i)
     cv.line(cv.ox + points[2 * i], cv.oy + points[2 * i + 1], cv.ox + points[2 * i + 2],
@@ -307,7 +348,7 @@ void fill_rows(const Canvas& cv, const Edge* edges, int ne, i64 top, i64 bottom,
 
 void Screen::fillpoly(int n, const int* points) {
   if (n < 1 || !points) return;
-  Canvas cv = canvas(pages_[active_], vp_left_, vp_top_, vp_right_, vp_bottom_, clip_);
+  Canvas cv = canvas(drawn_page(), vp_left_, vp_top_, vp_right_, vp_bottom_, clip_);
 
   // Room for the polygons the program draws (at most a few dozen points)
   // without touching the heap; a larger one takes a heap buffer.
@@ -361,8 +402,25 @@ void Screen::fillpoly(int n, const int* points) {
   }
 }
 
+namespace {
+
+// For each glyph row (bit 7 the leftmost pixel) the eight pixels as a byte
+// mask in memory order: byte b is 0xff when bit 7 - b is set.
+constexpr std::array<std::uint64_t, 256> make_glyph_row_masks() {
+  std::array<std::uint64_t, 256> m{};
+  for (unsigned bits = 0; bits < 256; ++bits)
+    for (unsigned b = 0; b < 8; ++b)
+      if (bits & (0x80u >> b)) m[bits] |= std::uint64_t{0xff} << (8 * b);
+  return m;
+}
+constexpr std::array<std::uint64_t, 256> glyph_row_masks = make_glyph_row_masks();
+
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "glyph row masks are in little-endian order");
+
+}  // namespace
+
 void Screen::outtextxy(int x, int y, std::string_view text) {
-  Canvas cv = canvas(pages_[active_], vp_left_, vp_top_, vp_right_, vp_bottom_, clip_);
+  Canvas cv = canvas(drawn_page(), vp_left_, vp_top_, vp_right_, vp_bottom_, clip_);
   if (cv.clip.empty()) return;
   auto c = static_cast<std::uint8_t>(colour_);
   i64 top = cv.oy + y;
@@ -372,12 +430,62 @@ void Screen::outtextxy(int x, int y, std::string_view text) {
     if (left > cv.clip.right) break;
     if (left + 7 < cv.clip.left) continue;
     const auto& glyph = font_glyph(static_cast<unsigned char>(text[k]));
+    if (left >= cv.clip.left && left + 7 <= cv.clip.right && top >= cv.clip.top &&
+        top + 7 <= cv.clip.bottom) {
+      // The whole cell inside the clip, as nearly every text is: no test a pixel.
+      // A glyph row is eight bytes at once: its bits spread to a byte mask
+      // pick the colour where the glyph has a stroke and keep the rest.
+      const std::uint64_t colour8 = 0x0101010101010101ull * c;
+      std::uint8_t* cell = cv.pixels + top * screen_width + left;
+      for (int r = 0; r < 8; ++r, cell += screen_width) {
+        if (glyph[r] == 0) continue;
+        const std::uint64_t mask = glyph_row_masks[glyph[r]];
+        std::uint64_t row;
+        std::memcpy(&row, cell, 8);
+        row = (row & ~mask) | (colour8 & mask);
+        std::memcpy(cell, &row, 8);
+      }
+      continue;
+    }
     for (int r = 0; r < 8; ++r) {
       std::uint8_t bits = glyph[r];
       for (int b = 0; bits; ++b, bits = static_cast<std::uint8_t>(bits << 1))
         if (bits & 0x80) cv.plot(left + b, top + r, c);
     }
   }
+}
+
+Stamp Stamp::record(const std::function<void(Screen&)>& draw) {
+  // No drawing writes a value above 15, so a page of 0xff shows exactly which
+  // pixels it touched.
+  constexpr std::uint8_t untouched = 0xff;
+  auto scratch = std::make_unique<Screen>();
+  for (Page& p : scratch->pages_) p.fill(untouched);
+  draw(*scratch);
+  const Page& drawn = scratch->pages_[static_cast<std::size_t>(scratch->active_)];
+  Stamp out;
+  for (int y = 0; y < screen_height; ++y) {
+    const int row = y * screen_width;
+    for (int x = 0; x < screen_width;) {
+      if (drawn[row + x] == untouched) {
+        ++x;
+        continue;
+      }
+      int end = x;
+      while (end < screen_width && drawn[row + end] != untouched) ++end;
+      out.runs_.push_back({row + x, end - x, static_cast<int>(out.colours_.size())});
+      out.colours_.insert(out.colours_.end(), drawn.begin() + row + x, drawn.begin() + row + end);
+      x = end;
+    }
+  }
+  return out;
+}
+
+void Screen::stamp(const Stamp& picture) {
+  std::uint8_t* page = drawn_page().data();
+  const std::uint8_t* colours = picture.colours_.data();
+  for (const Stamp::Run& r : picture.runs_)
+    std::memcpy(page + r.at, colours + r.from, static_cast<std::size_t>(r.length));
 }
 
 int Screen::pixel(int page, int x, int y) const {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <string_view>
+#include <vector>
 
 namespace vesko {
 
@@ -24,6 +25,29 @@ enum Colour : int {
 enum FillPattern : int { empty_fill = 0, solid_fill = 1, hatch_fill = 7 };
 
 using Page = std::array<std::uint8_t, screen_width * screen_height>;
+
+class Screen;
+
+// A fixed picture recorded once: exactly the pixels a drawing wrote, kept as
+// runs of a row, so that putting it down again is a few copies. What it
+// holds does not depend on what lay under the drawing, since every drawing
+// operation writes its colours whatever is below.
+class Stamp {
+ public:
+  // Runs the drawing on a fresh screen (its state right after initgraph) and
+  // keeps every pixel it wrote on the page that is active when it ends.
+  static Stamp record(const std::function<void(Screen&)>& draw);
+
+ private:
+  friend class Screen;
+  struct Run {
+    int at;      // index into the page of the run's first pixel
+    int length;  // pixels
+    int from;    // index of its first colour in colours_
+  };
+  std::vector<Run> runs_;
+  std::vector<std::uint8_t> colours_;
+};
 
 class Screen {
  public:
@@ -61,6 +85,14 @@ class Screen {
   // 8 x 8 glyphs in the drawing colour, top-left of the first at (x, y);
   // pixels between strokes are left as they were.
   void outtextxy(int x, int y, std::string_view text);
+  // The recorded pixels onto the active page at the absolute places they
+  // were drawn at; the viewport plays no part.
+  void stamp(const Stamp& picture);
+
+  // Counts the drawing operations that went to the visible page (active and
+  // visual the same), so that a host sees a change of what is shown without
+  // comparing pages: the value moves whenever the shown pixels may have.
+  std::uint64_t visible_drawing() const { return visible_drawing_; }
 
   // Absolute pixel of a page, for hosts and tests.
   int pixel(int page, int x, int y) const;
@@ -71,7 +103,14 @@ class Screen {
   std::function<void(int)> on_visual_page;
 
  private:
+  friend class Stamp;
   void plot(int x, int y, int colour);  // viewport-relative, clipped
+  // The active page, about to be drawn on.
+  Page& drawn_page() {
+    if (active_ == visual_) ++visible_drawing_;
+    return pages_[static_cast<std::size_t>(active_)];
+  }
+  std::uint64_t visible_drawing_ = 0;
   std::array<Page, page_count> pages_{};
   int active_ = 0;
   int visual_ = 0;

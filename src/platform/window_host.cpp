@@ -17,6 +17,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/keyboard.h"
 #include "platform/palette.h"
@@ -34,15 +35,18 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// How often a wait looks at the signals and at pixels drawn on the visible
-// page without a flip.
-constexpr int refresh_ms = 33;
+// Nothing draws while the program waits (the tick only sounds), so a wait
+// sleeps until an event or its end; it looks at the signals this often.
+constexpr int signal_check_ms = 250;
 // The old monitor showed the 640 x 350 page on a 4:3 tube.
 constexpr int shown_width = 640;
 constexpr int shown_height = 480;
 
 constexpr int audio_rate_wanted = 48000;
 constexpr Sint16 speaker_amplitude = 5000;  // about a sixth of full scale
+// Silence this long closes the sound device: short pauses between tones
+// keep it, and the stream a recording driver writes, unbroken.
+constexpr auto audio_close_after = std::chrono::seconds(5);
 
 // What the audio callback reads. hz is written by the tick thread (through
 // the speaker) and read by the audio thread; the rest belongs to the audio
@@ -62,14 +66,21 @@ void SDLCALL fill_audio(void* user, Uint8* stream, int len) {
   auto* out = reinterpret_cast<Sint16*>(stream);
   const int frames = len / static_cast<int>(sizeof(Sint16) * s->channels);
   const int hz = s->hz.load(std::memory_order_relaxed);
+  if (hz <= 0) {
+    std::memset(stream, 0, static_cast<std::size_t>(len));
+    return;
+  }
+  // The phase stays below rate: one subtraction a sample when hz < rate,
+  // the remainder otherwise (the same value either way).
+  const std::uint64_t rate = s->rate, step = static_cast<std::uint64_t>(hz);
+  std::uint64_t phase = s->phase;
   for (int i = 0; i < frames; ++i) {
-    Sint16 v = 0;
-    if (hz > 0) {
-      v = 2 * static_cast<std::uint64_t>(s->phase) < s->rate ? speaker_amplitude : -speaker_amplitude;
-      s->phase = static_cast<std::uint32_t>((s->phase + static_cast<std::uint64_t>(hz)) % s->rate);
-    }
+    const Sint16 v = 2 * phase < rate ? speaker_amplitude : -speaker_amplitude;
+    phase += step;
+    if (phase >= rate) phase = step < rate ? phase - rate : phase % rate;
     for (int c = 0; c < s->channels; ++c) *out++ = v;
   }
+  s->phase = static_cast<std::uint32_t>(phase);
 }
 
 // Appends the Latin-1 codes of a UTF-8 text; characters beyond Latin-1 have
@@ -202,6 +213,14 @@ struct WindowHost::Impl {
     }
   }
 
+  // The tone the callback plays. The device plays only while there is one;
+  // a paused device still wakes for every buffer, so after a while of
+  // silence it is closed, and opened again by the next tone.
+  // open_audio is called with audio_mutex held.
+  bool open_audio();
+  void set_speaker(int hz);
+  void close_audio_when_quiet();
+
   // Tick.
   void stop_tick();
 
@@ -219,6 +238,9 @@ struct WindowHost::Impl {
   SDL_Window* window = nullptr;
   SDL_Renderer* renderer = nullptr;
   SDL_Texture* texture = nullptr;
+  int texture_w = 0, texture_h = 0;
+  std::vector<int> column_of;  // page column shown in each column of the texture
+  Uint32 texture_colour[16] = {};  // the 16 colours in the texture's format
   bool fullscreen = false;
   int scale = 1;
   // Where the window was before it went full screen: without a window
@@ -243,11 +265,18 @@ struct WindowHost::Impl {
   bool swallow_text = false;
   bool quit = false;
 
-  // What the window shows now, to see when the visible page changed.
-  Page shown{};
+  // What the window shows now: the page, and the screen's count of drawing
+  // on the visible page when it was shown.
   int shown_page = -1;
+  std::uint64_t shown_drawing = 0;
   bool dirty = true;
-  Clock::time_point last_refresh{};
+
+  // The device and its state, taken by whichever thread sets the speaker
+  // (the tick, the main loop) and by the waits that close it.
+  std::mutex audio_mutex;
+  bool sound_card = false;  // a device could be opened at the start
+  bool audio_paused = true;
+  Clock::time_point silent_since{};
 
   std::thread tick_thread;
   std::mutex tick_mutex;
@@ -299,10 +328,7 @@ void WindowHost::Impl::open(const WindowOptions& o) {
   Uint32 flags = SDL_WINDOW_RESIZABLE | (fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
   window = SDL_CreateWindow("Vesko", x, y, w, h, flags);
   if (window) renderer = SDL_CreateRenderer(window, -1, 0);
-  if (renderer)
-    texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                screen_width, screen_height);
-  if (!texture)
+  if (!renderer)
     throw RunError(std::string("cannot open a window (") + SDL_GetError() +
                        "); use --headless to run without one", 1);
   SDL_SetWindowMinimumSize(window, shown_width / 2, shown_height / 2);
@@ -318,24 +344,53 @@ void WindowHost::Impl::open(const WindowOptions& o) {
   // terminal; the caller says it in one line instead.
   QuietStderr quiet;
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
-    SDL_AudioSpec want{}, have{};
-    want.freq = audio_rate_wanted;
-    want.format = AUDIO_S16SYS;
-    want.channels = 1;
-    want.samples = 512;
-    want.callback = fill_audio;
-    want.userdata = &speaker;
-    audio = SDL_OpenAudioDevice(nullptr, 0, &want, &have,
-                                SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_CHANNELS_CHANGE);
-    if (audio != 0) {
-      speaker.rate = static_cast<std::uint32_t>(have.freq);
-      speaker.channels = have.channels;
-      SDL_PauseAudioDevice(audio, 0);
-    }
+    std::lock_guard lock(audio_mutex);
+    sound_card = open_audio();
+    silent_since = Clock::now();
   }
   quiet.restore();
 
   refresh(true);
+}
+
+bool WindowHost::Impl::open_audio() {
+  SDL_AudioSpec want{}, have{};
+  want.freq = audio_rate_wanted;
+  want.format = AUDIO_S16SYS;
+  want.channels = 1;
+  // 2048 samples a buffer: the device wakes about 23 times a second, and a
+  // change of tone is heard within 43 ms (the tick itself comes every 55).
+  want.samples = 2048;
+  want.callback = fill_audio;
+  want.userdata = &speaker;
+  audio = SDL_OpenAudioDevice(nullptr, 0, &want, &have,
+                              SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_CHANNELS_CHANGE);
+  if (audio == 0) return false;
+  speaker.rate = static_cast<std::uint32_t>(have.freq);
+  speaker.channels = have.channels;
+  audio_paused = true;  // until the speaker sounds
+  return true;
+}
+
+void WindowHost::Impl::set_speaker(int hz) {
+  std::lock_guard lock(audio_mutex);
+  speaker.hz.store(hz, std::memory_order_relaxed);
+  if (hz == 0) {
+    if (!audio_paused) silent_since = Clock::now();
+    if (audio != 0 && !audio_paused) SDL_PauseAudioDevice(audio, 1);
+    audio_paused = true;
+    return;
+  }
+  if (audio == 0 && (!sound_card || !open_audio())) return;
+  if (audio_paused) SDL_PauseAudioDevice(audio, 0);
+  audio_paused = false;
+}
+
+void WindowHost::Impl::close_audio_when_quiet() {
+  std::lock_guard lock(audio_mutex);
+  if (audio == 0 || !audio_paused || Clock::now() - silent_since < audio_close_after) return;
+  SDL_CloseAudioDevice(audio);
+  audio = 0;
 }
 
 void WindowHost::Impl::watch_x() {
@@ -367,9 +422,12 @@ void WindowHost::Impl::check_quit() {
 
 void WindowHost::Impl::close() {
   stop_tick();
-  speaker.hz.store(0);
-  if (audio != 0) SDL_CloseAudioDevice(audio);
-  audio = 0;
+  {
+    std::lock_guard lock(audio_mutex);
+    speaker.hz.store(0);
+    if (audio != 0) SDL_CloseAudioDevice(audio);
+    audio = 0;
+  }
   if (!x_watch.connection_broken.load()) {
     if (texture) SDL_DestroyTexture(texture);
     if (renderer) SDL_DestroyRenderer(renderer);
@@ -398,21 +456,9 @@ void WindowHost::Impl::close() {
 void WindowHost::Impl::present() {
   if (window_lost()) return;  // nothing to draw on
   shown_page = screen.visualpage();
-  shown = screen.page_pixels(shown_page);
-  last_refresh = Clock::now();
+  shown_drawing = screen.visible_drawing();
   dirty = false;
-
-  // Paletted page to RGB only here, at the moment it is shown.
-  void* pixels = nullptr;
-  int pitch = 0;
-  if (SDL_LockTexture(texture, nullptr, &pixels, &pitch) == 0) {
-    for (int y = 0; y < screen_height; ++y) {
-      auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(pixels) + y * pitch);
-      const std::uint8_t* src = shown.data() + y * screen_width;
-      for (int x = 0; x < screen_width; ++x) row[x] = 0xFF000000u | ega_palette[src[x] & 15];
-    }
-    SDL_UnlockTexture(texture);
-  }
+  const Page& shown = screen.page_pixels(shown_page);
 
   // The largest 4:3 rectangle in the window, black bars round it.
   int w = 0, h = 0;
@@ -427,23 +473,71 @@ void WindowHost::Impl::present() {
   }
   dest.x = (w - dest.w) / 2;
   dest.y = (h - dest.h) / 2;
+  if (dest.w <= 0 || dest.h <= 0) return;
+
+  // The texture is as large as the picture shown, and the page is enlarged
+  // into it while it is turned into colour, nearest neighbour: each shown
+  // pixel takes the page pixel under its centre, and a row that repeats the
+  // one above is copied. The renderer then only copies, which costs far
+  // less than its own scaling of a page-sized texture.
+  if (!texture || texture_w != dest.w || texture_h != dest.h) {
+    if (texture) SDL_DestroyTexture(texture);
+    // In the window's own format where it has four bytes a pixel, so that
+    // the copy converts nothing.
+    Uint32 format = SDL_GetWindowPixelFormat(window);
+    if (SDL_BYTESPERPIXEL(format) != 4 || SDL_ISPIXELFORMAT_INDEXED(format) || SDL_ISPIXELFORMAT_FOURCC(format))
+      format = SDL_PIXELFORMAT_ARGB8888;
+    texture = SDL_CreateTexture(renderer, format, SDL_TEXTUREACCESS_STREAMING, dest.w, dest.h);
+    if (texture) {
+      SDL_PixelFormat* f = SDL_AllocFormat(format);
+      for (int i = 0; i < 16; ++i) {
+        const std::uint32_t rgb = ega_palette[static_cast<std::size_t>(i)];
+        texture_colour[i] = f ? SDL_MapRGBA(f, static_cast<Uint8>(rgb >> 16), static_cast<Uint8>(rgb >> 8),
+                                            static_cast<Uint8>(rgb), 255)
+                              : 0xFF000000u | rgb;
+      }
+      if (f) SDL_FreeFormat(f);
+    }
+    if (!texture) throw RunError(std::string("the window cannot be drawn: ") + SDL_GetError(), 1);
+    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);  // a copy, not a blend
+    texture_w = dest.w;
+    texture_h = dest.h;
+    column_of.resize(static_cast<std::size_t>(dest.w));
+    for (int x = 0; x < dest.w; ++x)
+      column_of[static_cast<std::size_t>(x)] =
+          static_cast<int>((2LL * x + 1) * screen_width / (2LL * dest.w));
+  }
+  void* pixels = nullptr;
+  int pitch = 0;
+  if (SDL_LockTexture(texture, nullptr, &pixels, &pitch) == 0) {
+    const Uint32* colour = texture_colour;
+    int last = -1;
+    for (int y = 0; y < dest.h; ++y) {
+      auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(pixels) + static_cast<long>(y) * pitch);
+      const int sy = static_cast<int>((2LL * y + 1) * screen_height / (2LL * dest.h));
+      if (sy == last) {
+        std::memcpy(row, reinterpret_cast<Uint8*>(row) - pitch, static_cast<std::size_t>(dest.w) * 4);
+        continue;
+      }
+      last = sy;
+      const std::uint8_t* src = shown.data() + sy * screen_width;
+      for (int x = 0; x < dest.w; ++x) row[x] = colour[src[column_of[static_cast<std::size_t>(x)]] & 15];
+    }
+    SDL_UnlockTexture(texture);
+  }
   SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
-  SDL_RenderClear(renderer);
+  if (dest.w != w || dest.h != h) SDL_RenderClear(renderer);  // the bars; else all is covered
   SDL_RenderCopy(renderer, texture, nullptr, &dest);
   SDL_RenderPresent(renderer);
 }
 
 // Shows the visible page again when it is not what the window shows: the
 // program may draw straight on the visible page (the dialog does) and only
-// then wait for a key.
+// then wait for a key. The screen counts such drawing, so no page is
+// compared.
 void WindowHost::Impl::refresh(bool force) {
-  if (!force && !dirty) {
-    if (Clock::now() - last_refresh < std::chrono::milliseconds(refresh_ms)) return;
-    last_refresh = Clock::now();
-    const int page = screen.visualpage();
-    if (page == shown_page && screen.page_pixels(page) == shown) return;
-  }
-  present();
+  if (force || dirty || screen.visualpage() != shown_page || screen.visible_drawing() != shown_drawing)
+    present();
 }
 
 void WindowHost::Impl::toggle_fullscreen() {
@@ -538,10 +632,9 @@ void WindowHost::Impl::handle(const SDL_Event& e) {
       dirty = true;
       break;
     case SDL_RENDER_DEVICE_RESET:
-      if (texture) SDL_DestroyTexture(texture);
-      texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                  screen_width, screen_height);
-      if (!texture) throw RunError(std::string("the window cannot be drawn: ") + SDL_GetError(), 1);
+      // The textures are gone with the device; the next showing makes one.
+      texture = nullptr;
+      texture_w = texture_h = 0;
       dirty = true;
       break;
     case SDL_KEYDOWN:
@@ -560,8 +653,11 @@ void WindowHost::Impl::handle(const SDL_Event& e) {
 }
 
 void WindowHost::Impl::pump() {
+  // One look at the display, then what it brought: SDL_PollEvent would look
+  // again for every event taken.
+  SDL_PumpEvents();
   SDL_Event e;
-  while (SDL_PollEvent(&e)) handle(e);
+  while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) handle(e);
   flush_pending();
   swallow_text = false;
   if (dirty) present();
@@ -570,6 +666,7 @@ void WindowHost::Impl::pump() {
 // Sleeps until an event comes or the timeout passes, then takes every event
 // that waits.
 void WindowHost::Impl::wait_events(int timeout_ms) {
+  close_audio_when_quiet();
   SDL_Event e;
   if (SDL_WaitEventTimeout(&e, std::max(1, timeout_ms))) handle(e);
   pump();
@@ -591,7 +688,7 @@ WindowHost::WindowHost(const Screen& screen, WindowOptions options)
 
 WindowHost::~WindowHost() = default;
 
-bool WindowHost::has_sound() const { return impl_->audio != 0; }
+bool WindowHost::has_sound() const { return impl_->sound_card; }
 
 int WindowHost::scale() const { return impl_->scale; }
 
@@ -612,7 +709,7 @@ int WindowHost::read_key() {
   m.check_replay_keys();
   for (;;) {
     if (const auto code = m.keys.take()) return *code;
-    m.wait_events(refresh_ms);
+    m.wait_events(signal_check_ms);
     m.refresh(false);
     m.check_quit();
   }
@@ -627,7 +724,7 @@ void WindowHost::delay_ms(int ms) {
   for (;;) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now());
     if (left.count() <= 0) break;
-    m.wait_events(static_cast<int>(std::min<long long>(left.count(), refresh_ms)));
+    m.wait_events(static_cast<int>(std::min<long long>(left.count(), signal_check_ms)));
     m.refresh(false);
     m.check_quit();
   }
@@ -677,11 +774,11 @@ void WindowHost::speaker(int hz) {
   Impl& m = *impl_;
   hz = std::max(0, hz);
   if (!m.sound_log.active()) {
-    m.speaker.hz.store(hz, std::memory_order_relaxed);
+    m.set_speaker(hz);
     return;
   }
   std::lock_guard lock(m.sound_log_mutex);
-  m.speaker.hz.store(hz, std::memory_order_relaxed);
+  m.set_speaker(hz);
   m.sound_log.change(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - m.started).count(),
                      hz);
 }

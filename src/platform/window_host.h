@@ -53,7 +53,8 @@ class WindowHost : public Host {
   // Closes the window and the sound card, then the sound log.
   void finish() override;
 
-  // True when a sound card plays the speaker; false when the run is silent.
+  // True when a sound card plays the speaker (its device is open while the
+  // speaker sounds); false when the run is silent.
   bool has_sound() const;
   // The scale the window opened with: the one asked for, or less when that
   // does not fit the display.

@@ -21,7 +21,7 @@ constexpr int rails[9][4] = {
 
 }  // namespace
 
-void boeg(Screen& screen) {
+void draw_boeg(Screen& screen) {
   screen.setcolor(white);
   screen.setfillstyle(hatch_fill, brown);
   screen.fillpoly(7, dek);
@@ -30,6 +30,13 @@ void boeg(Screen& screen) {
   screen.setfillstyle(solid_fill, light_grey);
   screen.fillpoly(5, luik);
   for (const auto& r : rails) screen.line(r[0], r[1], r[2], r[3]);
+}
+
+void boeg(Screen& screen) {
+  // The deck never changes and every piece of it is drawn whatever lies
+  // below, so it is drawn once and put down as recorded in every pass.
+  static const Stamp deck = Stamp::record(draw_boeg);
+  screen.stamp(deck);
 }
 
 }  // namespace vesko

@@ -6,6 +6,7 @@
 // exact (a long wall at mixed distances can be painted in the wrong order),
 // and it is kept because it keeps the work of a pass small.
 
+#include <array>
 #include <cmath>
 
 #include "platform/same_math.h"
@@ -13,23 +14,9 @@
 #include "view/view.h"
 
 namespace vesko {
-namespace {
 
-int clamp_row(int r) { return r < 8 ? 8 : r > 228 ? 228 : r; }
-
-void background(const Sim& sim, Screen& screen) {
-  raam(screen, sim.rmcoor, 1);
-  screen.clearviewport();
-  raam(screen, sim.rmcoor, 0);
-
+void sky_and_sea(Screen& screen, int yh1, int yh2) {
   screen.setcolor(blue);
-  // The horizon's ends at columns 16 and 620 turned about (319, 110), always,
-  // whether or not the walls are heeled.
-  const double ccr = math::cos(sim.vw.rol / sim.k.rad);
-  const double ssr = math::sin(sim.vw.rol / sim.k.rad);
-  const int yh1 = clamp_row(static_cast<int>(4 * ccr + 303 * ssr + 110) + sim.vw.dein);
-  const int yh2 = clamp_row(static_cast<int>(4 * ccr - 301 * ssr + 110) + sim.vw.dein);
-
   // kept: the right-hand corners stand on column 624 with the row of 620.
   const int sky[10] = {16, yh1, 16, 8, 624, 8, 624, yh2, 16, yh1};
   screen.setfillstyle(solid_fill, light_blue);
@@ -40,21 +27,30 @@ void background(const Sim& sim, Screen& screen) {
   screen.line(16, yh1, 620, yh2);
 }
 
-void paint_walls(const DrawTable& table, Screen& screen) {
-  screen.setcolor(brown);
-  for (int k = 0; k < table.np; ++k) {
-    const Wall& w = table.walls[static_cast<std::size_t>(table.nptab[static_cast<std::size_t>(k)])];
-    if (w.yyb1 < 0) {
-      screen.setcolor(yellow);
-      screen.line(w.xx1t, w.yyt1, w.xx2t, w.yyt2);
-      screen.setcolor(brown);
-    } else {
-      const int plot[10] = {w.xx1t, w.yyb1, w.xx1t, w.yyt1, w.xx2t, w.yyt2,
-                            w.xx2t, w.yyb2, w.xx1t, w.yyb1};
-      screen.setfillstyle(solid_fill, w.kleur);
-      screen.fillpoly(5, plot);
-    }
+namespace {
+
+int clamp_row(int r) { return r < 8 ? 8 : r > 228 ? 228 : r; }
+
+// The view window sky and sea are made for.
+constexpr std::array<int, 4> sky_and_sea_window{16, 8, 624, 228};
+
+void background(const Sim& sim, Screen& screen) {
+  // Sky and sea together cover every pixel of their window for every pair of
+  // horizon rows in 8 .. 228 (a test walks all of them), so clearing it first
+  // would only be painted over; the clear stays for any other window.
+  if (sim.rmcoor[1] != sky_and_sea_window) {
+    raam(screen, sim.rmcoor, 1);
+    screen.clearviewport();
   }
+  raam(screen, sim.rmcoor, 0);
+
+  // The horizon's ends at columns 16 and 620 turned about (319, 110), always,
+  // whether or not the walls are heeled.
+  const double ccr = math::cos(sim.vw.rol / sim.k.rad);
+  const double ssr = math::sin(sim.vw.rol / sim.k.rad);
+  const int yh1 = clamp_row(static_cast<int>(4 * ccr + 303 * ssr + 110) + sim.vw.dein);
+  const int yh2 = clamp_row(static_cast<int>(4 * ccr - 301 * ssr + 110) + sim.vw.dein);
+  sky_and_sea(screen, yh1, yh2);
 }
 
 }  // namespace
@@ -66,7 +62,7 @@ void lscape(Sim& sim, Screen& screen, Host& host, Rng& rng) {
   sim.vw.tel = table.np;
 
   background(sim, screen);
-  paint_walls(table, screen);
+  paint_walls(table, screen, sim.rmcoor);
   // The deck moves with the eye: neither heeled nor moved by the swell.
   if (sim.ctl.view == 360) boeg(screen);
   // The scale rides with the swell.

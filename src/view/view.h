@@ -37,8 +37,21 @@ void build_walls(Sim& sim, DrawTable& table);
 // bearing (through host) and draws one or two random numbers for it.
 void lscape(Sim& sim, Screen& screen, Host& host, Rng& rng);
 
-// The own foredeck, drawn when looking ahead.
+// The walls of the table in painting order, each filled in its colour and
+// outlined in brown, a bare line in yellow, on the window rmcoor[0] (the
+// viewport when called, and again afterwards). Parts that a nearer wall
+// paints over are left out; the page is the same as with every wall whole.
+void paint_walls(const DrawTable& table, Screen& screen, const WindowTable& rmcoor);
+
+// Sky, sea and the horizon line in blue for horizon rows yh1 (column 16) and
+// yh2 (column 620), each in 8 .. 228, with the whole screen as viewport.
+void sky_and_sea(Screen& screen, int yh1, int yh2);
+
+// The own foredeck, drawn when looking ahead. boeg puts down the picture
+// draw_boeg draws with the whole screen as viewport (as the view calls it),
+// recorded at its first use; draw_boeg draws it afresh, piece by piece.
 void boeg(Screen& screen);
+void draw_boeg(Screen& screen);
 
 // The bearing scale with row yp as its centre line, and a pending radio
 // bearing. A request for a slot outside 1 .. 9 is taken as no request: it

@@ -285,6 +285,39 @@ TEST_F(WindowHostTest, TheSpeakerPlaysASquareWaveOnTheSoundCard) {
   EXPECT_EQ(runs.back().hz, 0);  // silent at the end
 }
 
+// The sound device is let go after a few silent seconds (a paused one still
+// wakes for every buffer) and taken again by the next tone: the tone is
+// heard. Taken again, the disk driver starts its file afresh, so the file
+// holds what came after the silence.
+TEST_F(WindowHostTest, ATonePlaysAfterALongSilence) {
+  const std::string raw = testing::TempDir() + "/window-host-resting-" + std::to_string(getpid()) + ".raw";
+  setenv("SDL_AUDIODRIVER", "disk", 1);
+  setenv("SDL_DISKAUDIOFILE", raw.c_str(), 1);
+  {
+    auto host = open(1);
+    ASSERT_TRUE(host->has_sound());
+    host->sound(20);
+    host->delay_ms(300);
+    host->nosound();
+    host->delay_ms(6000);  // the device is closed in this wait
+    ASSERT_TRUE(host->has_sound());
+    host->sound(28);
+    host->delay_ms(600);
+    host->nosound();
+    host->delay_ms(300);
+  }
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  std::vector<std::int16_t> samples;
+  std::string error;
+  ASSERT_TRUE(e2e::read_disk_audio(raw, samples, error)) << error;
+  std::filesystem::remove(raw);
+  const auto runs = e2e::tone_runs(samples);
+  EXPECT_EQ(e2e::ms_at(runs, 20, 0.002), 0);  // before the silence: gone with the old file
+  EXPECT_NEAR(e2e::ms_at(runs, 28, 0.002), 600, 250);
+  ASSERT_FALSE(runs.empty());
+  EXPECT_EQ(runs.back().hz, 0);
+}
+
 TEST(WindowHostWithoutDisplay, FailsWithAHintAtHeadless) {
   const char* display = std::getenv("DISPLAY");
   const std::string saved = display ? display : "";

@@ -5,6 +5,8 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -118,6 +120,53 @@ TEST(Png, HeadlessShotsAndFramesShowTheRightPage) {
   EXPECT_EQ(f2.rows[2][1], green);
   EXPECT_EQ(sh.rows[2][1], red);
   EXPECT_FALSE(std::filesystem::exists(dir + "/frame-000003.png"));
+}
+
+// Every pixel of a frame reads back as its colour number, whatever the runs
+// of the picture: single pixels, runs just short of, at and past the longest copy
+// a run is written with, rows of one colour, stray high bits (only the low
+// four are the colour), and sizes other than the page's.
+TEST(Png, EveryFrameReadsBackExactly) {
+  struct Case {
+    const char* name;
+    int width, height;
+    std::function<std::uint8_t(int x, int y)> pixel;
+  };
+  std::mt19937 gen(7);
+  std::vector<std::uint8_t> noise(640 * 350);
+  for (auto& b : noise) b = static_cast<std::uint8_t>(gen());
+  // Runs of every length from 1 to 530, one after the other.
+  std::vector<std::uint8_t> runs;
+  for (int len = 1; runs.size() < 640 * 350; len = len % 530 + 1)
+    runs.insert(runs.end(), static_cast<std::size_t>(len), static_cast<std::uint8_t>(len % 16));
+  const Case cases[] = {
+      {"noise", 640, 350, [&](int x, int y) { return noise[static_cast<std::size_t>(y * 640 + x)]; }},
+      {"runs", 640, 350, [&](int x, int y) { return runs[static_cast<std::size_t>(y * 640 + x)]; }},
+      {"one colour", 640, 350, [](int, int) { return std::uint8_t{9}; }},
+      {"stripes", 640, 350, [](int x, int) { return static_cast<std::uint8_t>(x / 3 % 2 ? 15 : 0); }},
+      {"hatch", 640, 350, [](int x, int y) { return static_cast<std::uint8_t>((x + y) % 2 ? 6 : 0); }},
+      {"one pixel", 1, 1, [](int, int) { return std::uint8_t{0xf3}; }},
+      {"wide", 3000, 2, [](int x, int y) { return static_cast<std::uint8_t>(x < 1500 + y ? 4 : 12); }},
+      {"narrow", 3, 40, [](int x, int y) { return static_cast<std::uint8_t>(y < 20 ? x : 0x10 * y); }},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::uint8_t> px(static_cast<std::size_t>(c.width) * c.height);
+    for (int y = 0; y < c.height; ++y)
+      for (int x = 0; x < c.width; ++x) px[static_cast<std::size_t>(y) * c.width + x] = c.pixel(x, y);
+    const std::string path = temp_path("exact.png");
+    std::string error;
+    ASSERT_TRUE(write_png_fast(path, px.data(), c.width, c.height, error)) << c.name << ": " << error;
+    ReadPng r = read_png(path);
+    ASSERT_TRUE(r.ok) << c.name;
+    ASSERT_EQ(r.width, static_cast<png_uint_32>(c.width)) << c.name;
+    ASSERT_EQ(r.height, static_cast<png_uint_32>(c.height)) << c.name;
+    EXPECT_EQ(r.colour_type, PNG_COLOR_TYPE_PALETTE) << c.name;
+    for (int y = 0; y < c.height; ++y)
+      for (int x = 0; x < c.width; ++x)
+        ASSERT_EQ(r.rows[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)],
+                  px[static_cast<std::size_t>(y) * c.width + x] & 0x0f)
+            << c.name << " at " << x << ", " << y;
+  }
 }
 
 }  // namespace

@@ -510,5 +510,35 @@ TEST(ScreenPages, DrawingOnThePageBeingDrawnLeavesTheOtherAlone) {
   EXPECT_EQ(s.pixel(1, 0, 0), white);
 }
 
+// A host sees from the count alone that the shown pixels may have changed:
+// every operation that draws moves it when it draws on the visible page, and
+// none moves it when it draws on the other.
+TEST(ScreenPages, DrawingOnTheVisiblePageIsCounted) {
+  const Stamp dot = Stamp::record([](Screen& r) { r.putpixel(5, 5, red); });
+  const int tri[6] = {10, 10, 40, 10, 20, 30};
+  const std::pair<const char*, std::function<void(Screen&)>> ops[] = {
+      {"cleardevice", [](Screen& s) { s.cleardevice(); }},
+      {"clearviewport", [](Screen& s) { s.clearviewport(); }},
+      {"putpixel", [](Screen& s) { s.putpixel(1, 1, red); }},
+      {"line", [](Screen& s) { s.line(0, 0, 9, 3); }},
+      {"rectangle", [](Screen& s) { s.rectangle(0, 0, 9, 3); }},
+      {"bar", [](Screen& s) { s.bar(0, 0, 9, 3); }},
+      {"drawpoly", [&](Screen& s) { s.drawpoly(3, tri); }},
+      {"fillpoly", [&](Screen& s) { s.fillpoly(3, tri); }},
+      {"outtextxy", [](Screen& s) { s.outtextxy(8, 8, "V"); }},
+      {"stamp", [&](Screen& s) { s.stamp(dot); }},
+  };
+  for (const auto& [name, draw] : ops) {
+    Screen s;
+    const std::uint64_t before = s.visible_drawing();
+    s.setactivepage(1);
+    draw(s);
+    EXPECT_EQ(s.visible_drawing(), before) << name << " on the page not shown";
+    s.setactivepage(0);
+    draw(s);
+    EXPECT_NE(s.visible_drawing(), before) << name << " on the page shown";
+  }
+}
+
 }  // namespace
 }  // namespace vesko

@@ -5,8 +5,10 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
+#include <random>
 #include <string>
 
 #include "platform/headless_host.h"
@@ -226,6 +228,46 @@ TEST(Boeg, DeckIsDrawnOnlyWhenLookingAhead) {
     EXPECT_EQ(other.count(white, 16, 8, 624, 228), 0) << view;
     EXPECT_EQ(other.count(light_grey, 16, 8, 624, 228), 0) << view;
   }
+}
+
+// Random bars and lines over the whole page, so that a drawing that leaves
+// a pixel alone, or writes one it should not, shows against it.
+void clutter(Screen& s, unsigned seed) {
+  std::mt19937 gen(seed);
+  auto any = [&](int n) { return static_cast<int>(gen() % static_cast<unsigned>(n)); };
+  for (int i = 0; i < 300; ++i) {
+    s.setfillstyle(solid_fill, any(16));
+    s.bar(any(640), any(350), any(640), any(350));
+    s.setcolor(any(16));
+    s.line(any(640), any(350), any(640), any(350));
+  }
+}
+
+TEST(Boeg, TheRecordedDeckIsTheDrawnDeck) {
+  for (unsigned seed : {1u, 2u, 3u}) {
+    auto drawn = std::make_unique<Screen>(), stamped = std::make_unique<Screen>();
+    clutter(*drawn, seed);
+    clutter(*stamped, seed);
+    draw_boeg(*drawn);
+    boeg(*stamped);
+    ASSERT_TRUE(drawn->page_pixels(0) == stamped->page_pixels(0)) << seed;
+  }
+}
+
+// Sky and sea leave no pixel of the view window as it was, for every pair of
+// horizon rows a heel and a swell can give: the window needs no clear first.
+TEST(Lscape, SkyAndSeaCoverTheWindowForEveryHorizon) {
+  auto s = std::make_unique<Screen>();
+  const Page& page = s->page_pixels(0);
+  for (int yh1 = 8; yh1 <= 228; ++yh1)
+    for (int yh2 = 8; yh2 <= 228; ++yh2) {
+      s->setfillstyle(solid_fill, light_red);
+      s->bar(16, 8, 624, 228);
+      sky_and_sea(*s, yh1, yh2);
+      for (int y = 8; y <= 228; ++y)
+        ASSERT_EQ(std::memchr(page.data() + y * screen_width + 16, light_red, 609), nullptr)
+            << "horizon " << yh1 << ", " << yh2 << ": row " << y;
+    }
 }
 
 // The scale's columns: offsets of the ten-degree ticks from column 319.

@@ -1,0 +1,292 @@
+// The walls of the draw table, painted far to near as the painter's order
+// has it, but without the parts that a nearer wall paints over anyway.
+//
+// Walls stand upright: in each column a wall's fill is one run of rows
+// between its top and bottom edge, and its outline adds a few pixels at the
+// ends of that run. Going from near to far, each column keeps one run of
+// rows known to be covered by the fills of the nearer walls (only pixels
+// that are surely filled: a row's margin is left out of it). A wall is then
+// painted, in the painter's order as before, only inside the boxes around
+// its columns that may still show. Everything left out is painted over by a
+// nearer wall later in the same pass, so the page comes out exactly as if
+// every wall were painted whole.
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "view/view.h"
+
+namespace vesko {
+namespace {
+
+// A box of absolute screen pixels, inclusive.
+struct Box {
+  int left, top, right, bottom;
+};
+
+// Floor and ceiling by truncation of a shifted value: without SSE4.1 the
+// library calls would cost more than the rest of a column. Rows here lie
+// well within +-4096.
+inline int floor_row(double v) { return static_cast<int>(v + 4096.0) - 4096; }
+inline int ceil_row(double v) { return 4096 - static_cast<int>(4096.0 - v); }
+
+// The screen's columns in blocks of eight; each block keeps one run of rows
+// that the nearer walls surely fill in every column of the block. Eight
+// columns at once keep the work per wall small, and walls are wide.
+constexpr int block = 8;
+constexpr int blocks = screen_width / block;
+
+// Eight blocks make a group, whose run is what all its blocks cover: a wall
+// that lies inside it is passed over a group at a time, as most walls of a
+// crowded view are.
+constexpr int group = 8;
+constexpr int groups = blocks / group;
+
+struct Cover {
+  std::array<short, blocks> top, bottom;  // empty when top > bottom
+  std::array<short, groups> group_top, group_bottom;
+  Cover() {
+    top.fill(1);
+    bottom.fill(0);
+    group_top.fill(1);
+    group_bottom.fill(0);
+  }
+  void regroup(int g) {
+    short t = top[static_cast<std::size_t>(g * group)], b = bottom[static_cast<std::size_t>(g * group)];
+    for (int i = g * group + 1; i < (g + 1) * group; ++i) {
+      t = std::max(t, top[static_cast<std::size_t>(i)]);
+      b = std::min(b, bottom[static_cast<std::size_t>(i)]);
+    }
+    group_top[static_cast<std::size_t>(g)] = t;
+    group_bottom[static_cast<std::size_t>(g)] = b;
+  }
+};
+static_assert(blocks % group == 0);
+
+// At most this many boxes a wall; blocks that show with fewer than
+// min_gap hidden blocks between them share a box.
+constexpr int max_boxes = 8;
+constexpr int min_gap = 2;
+
+struct WallBoxes {
+  int count = 0;  // 0: the wall is hidden, -1: a bare line, drawn whole
+  Box box[max_boxes];
+};
+
+// The row of a shallow line's pixel in column x, as the screen's line draws
+// it: at i columns from the left end, round(i dm / d) rows from that end,
+// halves rounded up (left end (xa, ya), right end (xb, yb), xa < xb, the
+// rows apart by at most xb - xa). Asked for columns from left to right, it
+// steps to the next column or the next block's end without a division.
+class EdgeRows {
+ public:
+  EdgeRows(int xa, int ya, int xb, int yb)
+      : xa_(xa), ya_(ya), step_(yb >= ya ? 1 : -1), den_(2LL * (xb - xa)),
+        inc_(2LL * std::abs(yb - ya)), d_(xb - xa) {
+    q7_ = 7 * inc_ / den_;
+    r7_ = 7 * inc_ % den_;
+  }
+  int row(int x) {
+    if (x == x_ + 1) {
+      carry(inc_);
+    } else if (x == x_ + block - 1) {
+      q_ += q7_;
+      carry(r7_);
+    } else if (x != x_) {
+      const long long num = 2LL * (x - xa_) * (inc_ / 2) + d_;
+      q_ = num / den_;
+      r_ = num % den_;
+    }
+    x_ = x;
+    return ya_ + step_ * static_cast<int>(q_);
+  }
+
+ private:
+  void carry(long long add) {
+    r_ += add;  // add <= den_ and r_ < den_: at most one carry
+    if (r_ >= den_) {
+      ++q_;
+      r_ -= den_;
+    }
+  }
+  int xa_, ya_, step_;
+  long long den_, inc_, d_, q7_ = 0, r7_ = 0;
+  int x_ = -1000000;
+  long long q_ = 0, r_ = 0;  // quotient and remainder of the offset at x_
+};
+
+void grow(Box& b, int right, int top, int bottom) {
+  b.right = right;
+  b.top = std::min(b.top, top);
+  b.bottom = std::max(b.bottom, bottom);
+}
+
+// The boxes of wall w (absolute coordinates) that may show past the cover,
+// then the rows it surely fills added to the cover.
+void visible_boxes(const Wall& w, const Box& window, Cover& cov, WallBoxes& out) {
+  out.count = 0;
+  const int xl = std::min(w.xx1t, w.xx2t), xr = std::max(w.xx1t, w.xx2t);
+  const int row_lo = std::min({w.yyb1, w.yyt1, w.yyb2, w.yyt2});
+  const int row_hi = std::max({w.yyb1, w.yyt1, w.yyb2, w.yyt2});
+  const int x0 = std::max(xl, 0), x1 = std::min(xr, screen_width - 1);
+  if (x0 > x1 || row_hi < 0 || row_lo >= screen_height) return;
+  if (xl == xr) {
+    // An upright line: shown whole unless covered whole.
+    const int c = xl / block;
+    if (!(cov.top[c] <= row_lo && row_hi <= cov.bottom[c]))
+      out.box[out.count++] = {xl, row_lo, xl, row_hi};
+    return;
+  }
+  // Left end to right end, whichever way the wall was given.
+  const bool flip = w.xx1t > w.xx2t;
+  const int at = flip ? w.yyt2 : w.yyt1, bt = flip ? w.yyt1 : w.yyt2;
+  const int ab = flip ? w.yyb2 : w.yyb1, bb = flip ? w.yyb1 : w.yyb2;
+  const int d = xr - xl;
+  // Both edges shallow and the top never below the bottom: in every column
+  // the wall is exactly the rows from its top outline pixel to its bottom
+  // one (the fill lies between them, the sides join them at the ends).
+  const bool exact = std::abs(bt - at) <= d && std::abs(bb - ab) <= d && at <= ab && bt <= bb;
+  EdgeRows top_edge(xl, at, xr, bt), bottom_edge(xl, ab, xr, bb);
+  // Otherwise, bounds from the edges' lines: outline pixels of a steep edge
+  // in column x lie within half a column of it on either side; two rows
+  // more of margin for rounding.
+  const double st = static_cast<double>(bt - at) / d, sb = static_cast<double>(bb - ab) / d;
+  const double reach = 0.5 * std::max(std::fabs(st), std::fabs(sb)) + 2;
+
+  // What shows of a block lies above its cover, below it, or both: two
+  // tracks of boxes, each grown over neighbouring blocks.
+  int open[2] = {-1, -1};
+  int last_shown[2] = {-1000, -1000};
+  auto show = [&](int track, int bi, int c0, int c1, int vlo, int vhi) {
+    if (vlo > vhi) return;
+    int& o = open[track];
+    if (o >= 0 && (bi - last_shown[track] <= min_gap || out.count == max_boxes)) {
+      grow(out.box[o], c1, vlo, vhi);
+    } else if (out.count < max_boxes) {
+      o = out.count++;
+      out.box[o] = {c0, vlo, c1, vhi};
+    } else {
+      o = out.count - 1;  // out of boxes: the last one takes it
+      Box& b = out.box[o];
+      b.left = std::min(b.left, c0);
+      grow(b, std::max(b.right, c1), vlo, vhi);
+    }
+    last_shown[track] = bi;
+  };
+  int changed_from = blocks, changed_to = -1;  // blocks whose cover grew
+  for (int bi = x0 / block; bi <= x1 / block; ++bi) {
+    if (bi == x0 / block || bi % group == 0) {
+      const int g = bi / group;
+      if (cov.group_top[static_cast<std::size_t>(g)] <= row_lo &&
+          row_hi <= cov.group_bottom[static_cast<std::size_t>(g)]) {
+        bi = (g + 1) * group - 1;  // all of the wall there is covered
+        continue;
+      }
+    }
+    const int c0 = std::max(bi * block, x0), c1 = std::min(bi * block + block - 1, x1);
+    // lo .. hi holds every pixel of the wall in the block's columns; ft .. fb
+    // (when not empty) only pixels it surely draws in every one of them.
+    int lo, hi, ft, fb;
+    if (exact) {
+      const int t0 = top_edge.row(c0), t1 = top_edge.row(c1);
+      const int b0 = bottom_edge.row(c0), b1 = bottom_edge.row(c1);
+      lo = std::min({t0, t1, b0, b1});
+      hi = std::max({t0, t1, b0, b1});
+      ft = std::max(t0, t1);
+      fb = std::min(b0, b1);
+    } else {
+      const double t0 = at + (c0 - xl) * st, t1 = at + (c1 - xl) * st;
+      const double b0 = ab + (c0 - xl) * sb, b1 = ab + (c1 - xl) * sb;
+      lo = std::max(row_lo, floor_row(std::min(std::min(t0, t1), std::min(b0, b1)) - reach));
+      hi = std::min(row_hi, ceil_row(std::max(std::max(t0, t1), std::max(b0, b1)) + reach));
+      // Pixel centres strictly between the two sides, and more than a row
+      // inside both edges, which do not cross within the block.
+      ft = 1, fb = 0;
+      if (c0 > xl && c1 < xr && (t0 <= b0) == (t1 <= b1)) {
+        ft = floor_row(std::max(std::min(t0, b0), std::min(t1, b1))) + 2;
+        fb = ceil_row(std::min(std::max(t0, b0), std::max(t1, b1))) - 2;
+      }
+    }
+    const int ct = cov.top[bi], cb = cov.bottom[bi];
+    if (ct > cb) {
+      show(0, bi, c0, c1, lo, hi);
+    } else {
+      show(0, bi, c0, c1, lo, std::min(hi, ct - 1));
+      show(1, bi, c0, c1, std::max(lo, cb + 1), hi);
+    }
+    // The cover of a block holds for all its columns, and only what the
+    // window lets be drawn counts.
+    if (c0 != bi * block || c1 != bi * block + block - 1 || c0 < window.left || c1 > window.right)
+      continue;
+    ft = std::max(ft, window.top);
+    fb = std::min(fb, window.bottom);
+    if (ft > fb) continue;
+    int nt = ct, nb = cb;
+    if (ct > cb || (fb - ft > cb - ct && !(ft <= cb + 1 && fb >= ct - 1))) {
+      nt = ft, nb = fb;  // none yet, or a longer run apart from it
+    } else if (ft <= cb + 1 && fb >= ct - 1) {
+      nt = std::min(ct, ft), nb = std::max(cb, fb);  // touching: joined
+    }
+    if (nt != ct || nb != cb) {
+      cov.top[bi] = static_cast<short>(nt);
+      cov.bottom[bi] = static_cast<short>(nb);
+      changed_from = std::min(changed_from, bi);
+      changed_to = bi;
+    }
+  }
+  for (int g = changed_from / group; g <= changed_to / group && changed_to >= 0; ++g) cov.regroup(g);
+}
+
+}  // namespace
+
+void paint_walls(const DrawTable& table, Screen& screen, const WindowTable& rmcoor) {
+  // The walls are drawn in the whole-screen window; a box is that window
+  // narrowed, with the points moved to its origin, so that the pixels drawn
+  // inside it are exactly those the whole wall would have there.
+  const auto& whole = rmcoor[0];
+  const int ox = whole[0], oy = whole[1];
+  const Box window{whole[0], whole[1], whole[2], whole[3]};
+
+  static thread_local std::array<WallBoxes, max_walls> boxes;
+  Cover cov;
+  for (int k = table.np - 1; k >= 0; --k) {
+    const Wall& w = table.walls[static_cast<std::size_t>(table.nptab[static_cast<std::size_t>(k)])];
+    WallBoxes& b = boxes[static_cast<std::size_t>(k)];
+    if (w.yyb1 < 0) {
+      b.count = -1;  // a bare line: drawn whole, covers nothing
+      continue;
+    }
+    // Absolute columns and rows for the cover.
+    Wall a = w;
+    a.xx1t += ox, a.xx2t += ox;
+    a.yyb1 += oy, a.yyt1 += oy, a.yyb2 += oy, a.yyt2 += oy;
+    visible_boxes(a, window, cov, b);
+  }
+
+  screen.setcolor(brown);
+  for (int k = 0; k < table.np; ++k) {
+    const Wall& w = table.walls[static_cast<std::size_t>(table.nptab[static_cast<std::size_t>(k)])];
+    const WallBoxes& b = boxes[static_cast<std::size_t>(k)];
+    if (b.count < 0) {
+      screen.setcolor(yellow);
+      screen.line(w.xx1t, w.yyt1, w.xx2t, w.yyt2);
+      screen.setcolor(brown);
+      continue;
+    }
+    screen.setfillstyle(solid_fill, w.kleur);
+    for (int i = 0; i < b.count; ++i) {
+      const Box c{std::max(b.box[i].left, window.left), std::max(b.box[i].top, window.top),
+                  std::min(b.box[i].right, window.right), std::min(b.box[i].bottom, window.bottom)};
+      if (c.left > c.right || c.top > c.bottom) continue;
+      const int dx = ox - c.left, dy = oy - c.top;
+      const int plot[10] = {w.xx1t + dx, w.yyb1 + dy, w.xx1t + dx, w.yyt1 + dy, w.xx2t + dx,
+                            w.yyt2 + dy, w.xx2t + dx, w.yyb2 + dy, w.xx1t + dx, w.yyb1 + dy};
+      screen.setviewport(c.left, c.top, c.right, c.bottom, 1);
+      screen.fillpoly(5, plot);
+    }
+    screen.setviewport(whole[0], whole[1], whole[2], whole[3], 1);
+  }
+}
+
+}  // namespace vesko

@@ -70,37 +70,75 @@ async function assertSamePicture(page, png, what) {
   assert.equal(diff, null, `${what}: ${JSON.stringify(diff)}`);
 }
 
+// Clicks a button that saves the voyage and gives the file the browser
+// downloaded.
+async function download(page, dir, button) {
+  await page.click(button);
+  const name = path.join(dir, 'voyage-NED-7.txt');
+  for (let i = 0; i < 100 && !fs.existsSync(name); ++i) await sleep(50);
+  return fs.readFileSync(name, 'latin1');
+}
+
+// Clicks a button that saves the voyage and gives what it offered, taken
+// from the link it follows (a browser lets a page download only one file
+// without asking).
+async function offered(page, button) {
+  const link = page.evaluate(() => new Promise((resolve) => {
+    const click = HTMLAnchorElement.prototype.click;
+    HTMLAnchorElement.prototype.click = function () {
+      HTMLAnchorElement.prototype.click = click;
+      fetch(this.href).then((r) => r.text()).then((text) => resolve({ name: this.download, text }));
+    };
+  }));
+  await page.click(button);
+  return link;
+}
+
 test('a voyage sailed in the page is saved as vesko --record writes it and replays natively to the same picture', async () => {
   const dir = scratch();
   await web.browser.defaultBrowserContext().setDownloadBehavior({ policy: 'allow', downloadPath: dir });
   const page = await open({ seed: '7', notitle: '1' });
   await until(page, () => window.vesko.running && window.vesko.firstPicture !== null);
   // Rudder, trim, the map with a zoom, a radio bearing: keys at uneven
-  // moments, some within one pass, some passes apart.
+  // moments, some within one pass, some passes apart; the voyage saved on
+  // the way, and the keys after it still the program's.
   const strokes = [['s', 300], [')', 150], [')', 700], ['.', 1100], ['>', 150], [']', 500], ['z', 900],
-                   ['(', 100], ['Space', 600], ['+', 400], ['Space', 300], ['r', 900], ['5', 300], ['Escape', 2200]];
+                   ['(', 100], ['save', 500], ['Space', 600], ['+', 400], ['Space', 300], ['r', 900], ['5', 300],
+                   ['Escape', 2200]];
+  await page.evaluate(() => {
+    window.saves = 0;
+    document.getElementById('save').addEventListener('click', () => ++window.saves);
+  });
+  let midway;
   for (const [key, ms] of strokes) {
     await sleep(ms);
-    await page.keyboard.press(key);
+    if (key === 'save') midway = await offered(page, '#save');
+    else await page.keyboard.press(key);
   }
   assert.equal(await ended(page), '0');
 
-  // The button gives the file the page recorded.
-  await page.click('#save-end');
-  const name = 'voyage-NED-7.txt';
-  for (let i = 0; i < 100 && !fs.existsSync(path.join(dir, name)); ++i) await sleep(50);
-  const saved = fs.readFileSync(path.join(dir, name), 'latin1');
+  // The button at the end gives the file the page recorded.
+  const saved = await download(page, dir, '#save-end');
   assert.equal(saved, await voyageOf(page));
   assert.match(saved, /^vesko-voyage 1\nversion \S+\nscenery NED\nscenery-hash [0-9a-f]{16}\nstart 158\.7 214\.51\nseed 7\ntitle no\nkeys\n/);
   const { keys, waits } = keysOf(saved);
   assert.equal(keys, 's)).>]z({space}+{space}r5{esc}', 'every key, in the order typed');
   assert.ok(waits >= 5, `${waits} passes without a key`);
+  assert.equal(await page.evaluate(() => window.saves), 1, 'no key pressed the button again');
 
   // Replayed natively and recorded again: the same file, the same picture.
   fs.writeFileSync(path.join(dir, 'page.txt'), saved, 'latin1');
   vesko(dir, ['--replay', 'page.txt', '--record', 'again.txt', '--screenshot', 'end.png']);
   assert.equal(fs.readFileSync(path.join(dir, 'again.txt'), 'latin1'), saved);
   await assertSamePicture(page, path.join(dir, 'end.png'), 'the native replay of the page\'s voyage');
+
+  // Saved on the way, it is a whole voyage of the keys read until then.
+  assert.equal(midway.name, 'voyage-NED-7.txt');
+  assert.match(midway.text, /\nend\n$/);
+  const before = keysOf(midway.text).keys;
+  assert.ok(before.startsWith('s)).') && keys.startsWith(before) && before.length < keys.length, before);
+  fs.writeFileSync(path.join(dir, 'midway.txt'), midway.text, 'latin1');
+  vesko(dir, ['--replay', 'midway.txt']);
   if (look) await page.screenshot({ path: path.join(look, 'sailed.png') });
   assert.deepEqual(page.errors, []);
   await page.close();

@@ -120,10 +120,15 @@
   // The command line of the voyage, or a reason why there is none.
   function commandLine() {
     if (params.has('replay')) {
-      const text = sessionStorage.getItem(stored);
-      if (text) replay = JSON.parse(text);
-      if (!replay || replay.name !== params.get('replay'))
+      try {
+        replay = JSON.parse(sessionStorage.getItem(stored));
+      } catch {
+        replay = null;
+      }
+      if (!replay || replay.name !== params.get('replay') || typeof replay.bytes !== 'string') {
+        replay = null;
         return 'kies het reisbestand opnieuw / choose the voyage file again';
+      }
       return ['--replay=' + replay.name];
     }
     const args = [];

@@ -177,6 +177,8 @@ test('a voyage that cannot start says why', async () => {
     { query: { scenery: 'NERGENS', x: '1', y: '2', seed: '1' }, status: 1, says: /NERGENS/ },
     { query: { seed: '1', keys: '{bogus}' }, status: 2, says: /keys/ },
     { query: { scenery: '--trace', seed: '1' }, status: 2, says: /scenery/ },
+    // A linked replay: the file itself never travels in the address.
+    { query: { replay: 'reis.txt' }, status: 2, says: /kies het reisbestand opnieuw/ },
   ];
   for (const c of cases) {
     const page = await open(c.query);

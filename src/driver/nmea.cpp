@@ -1,9 +1,9 @@
 #include "driver/nmea.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 
+#include "platform/number_text.h"
 #include "platform/utc.h"
 
 namespace vesko {
@@ -12,14 +12,6 @@ namespace {
 constexpr double knots_per_ms = 3600.0 / 1852.0;
 constexpr double kmh_per_ms = 3.6;
 constexpr double deg = 180 / 3.14159265358979323846;
-
-bool digits(std::string_view s, int& v) {
-  if (s.empty()) return false;
-  for (char c : s)
-    if (c < '0' || c > '9') return false;
-  std::from_chars(s.data(), s.data() + s.size(), v);
-  return true;
-}
 
 // Into 0 .. 360, as a plotter wants a direction, from any angle.
 double compass(double a) {
@@ -107,7 +99,7 @@ bool parse_nmea_url(const std::string& url, NmeaAddress& address, std::string& p
   }
   if (!port.empty()) {
     int p = 0;
-    if (port.size() > 5 || !digits(port, p) || p < 1 || p > 65535) {
+    if (port.size() > 5 || !read_digits(port, p) || p < 1 || p > 65535) {
       problem = "'" + url + "': port '" + std::string(port) + "' is not 1 .. 65535";
       return false;
     }

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <type_traits>
 
@@ -51,6 +52,15 @@ inline std::to_chars_result shortest_to_chars(char* first, char* last, double va
 #else
   return std::to_chars(first, last, value);
 #endif
+}
+
+// A field of decimal digits only (no sign, no blank), as dates and port
+// numbers are written; false for anything else or a value past int.
+inline bool read_digits(std::string_view s, int& value) {
+  if (s.empty()) return false;
+  for (char c : s)
+    if (c < '0' || c > '9') return false;
+  return std::from_chars(s.data(), s.data() + s.size(), value).ec == std::errc();
 }
 
 }  // namespace vesko

@@ -1,8 +1,9 @@
 #include "platform/utc.h"
 
-#include <charconv>
 #include <cstdio>
 #include <string_view>
+
+#include "platform/number_text.h"
 
 namespace vesko {
 namespace {
@@ -29,14 +30,6 @@ void civil_from_days(std::int64_t z, int& y, int& m, int& d) {
   y = static_cast<int>(static_cast<std::int64_t>(yoe) + era * 400 + (m <= 2));
 }
 
-bool digits(std::string_view s, int& v) {
-  if (s.empty()) return false;
-  for (char c : s)
-    if (c < '0' || c > '9') return false;
-  std::from_chars(s.data(), s.data() + s.size(), v);
-  return true;
-}
-
 }  // namespace
 
 UtcTime utc_time(std::int64_t seconds) {
@@ -56,8 +49,9 @@ bool parse_utc(const std::string& t, std::int64_t& seconds) {
     return false;
   int y, mo, d, h, mi, s;
   std::string_view v = t;
-  if (!digits(v.substr(0, 4), y) || !digits(v.substr(5, 2), mo) || !digits(v.substr(8, 2), d) ||
-      !digits(v.substr(11, 2), h) || !digits(v.substr(14, 2), mi) || !digits(v.substr(17, 2), s))
+  if (!read_digits(v.substr(0, 4), y) || !read_digits(v.substr(5, 2), mo) ||
+      !read_digits(v.substr(8, 2), d) || !read_digits(v.substr(11, 2), h) ||
+      !read_digits(v.substr(14, 2), mi) || !read_digits(v.substr(17, 2), s))
     return false;
   static const int month_days[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;

@@ -15,4 +15,9 @@ bool write_png_fast(const std::string& path, const std::uint8_t*, int, int, std:
   return false;
 }
 
+bool FramePacker::write(const std::string& path, const std::uint8_t*, int, int, std::string& error) {
+  error = path + ": this build of vesko writes no PNG files";
+  return false;
+}
+
 }  // namespace vesko

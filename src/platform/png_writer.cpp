@@ -17,7 +17,8 @@
 // like the one above as a copy of it, a short run that goes on as one or two
 // rows up as a copy from there, and every other run of a colour as the
 // colour followed by copies of it at distance 1. zlib's fastest level still
-// hashes every byte. The pictures are as exact and about half again as
+// hashes every byte. Successive frames differ in a few rows: a row is packed
+// again only when it or one of the two rows it may copy from has changed. The pictures are as exact and about half again as
 // large as zlib's smallest, which the shots and other pictures keep.
 
 namespace vesko {
@@ -70,23 +71,47 @@ struct Tables {
 
 class BitWriter {
  public:
-  explicit BitWriter(std::vector<std::uint8_t>& out) : out_(out) {}
+  // Appends to out, which it keeps somewhat longer than what is written
+  // until flush.
+  explicit BitWriter(std::vector<std::uint8_t>& out) : out_(out), size_(out.size()) {}
   void put(std::uint32_t bits, int count) {
     acc_ |= static_cast<std::uint64_t>(bits) << used_;
     used_ += count;
     if (used_ >= 32) {
-      for (int i = 0; i < 4; ++i) out_.push_back(static_cast<std::uint8_t>(acc_ >> (8 * i)));
+      if (size_ + 4 > out_.size()) out_.resize(out_.size() * 2 + 64);
+      std::uint8_t* p = out_.data() + size_;
+      for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(acc_ >> (8 * i));
+      size_ += 4;
       acc_ >>= 32;
       used_ -= 32;
     }
   }
+  // The first count bits of what another writer wrote into bytes.
+  void append(const std::uint8_t* bytes, std::size_t count) {
+    for (; count >= 32; count -= 32, bytes += 4)
+      put(static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
+              static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24,
+          32);
+    for (; count > 0; ++bytes) {
+      const int n = count < 8 ? static_cast<int>(count) : 8;
+      put(*bytes & ((1u << n) - 1), n);
+      count -= static_cast<std::size_t>(n);
+    }
+  }
+  // Bits written since the writer was made on an empty vector.
+  std::size_t bits() const { return size_ * 8 + static_cast<std::size_t>(used_); }
+  // Writes the last bits, the last byte filled up with zeros, and cuts out
+  // to what was written.
   void flush() {
+    out_.resize(size_);
     for (; used_ > 0; used_ -= 8, acc_ >>= 8) out_.push_back(static_cast<std::uint8_t>(acc_));
     used_ = 0;
+    size_ = out_.size();
   }
 
  private:
   std::vector<std::uint8_t>& out_;
+  std::size_t size_;  // bytes of out_ written
   std::uint64_t acc_ = 0;
   int used_ = 0;
 };
@@ -184,86 +209,73 @@ struct Adler {
   std::uint32_t value() const { return static_cast<std::uint32_t>(b << 16 | a); }
 };
 
-// The zlib stream of the image: header, one final block with the fixed
-// codes, the Adler-32 of the data. Row by row: the filter byte 0 (none),
-// then the row's runs; a row the same as the one above (sky, sea, the
-// insides of the panel's boxes) is a copy of that one.
-void deflate_runs(const std::uint8_t* pixels, std::size_t width, std::size_t height,
-                  std::vector<std::uint8_t>& out) {
+// One row of the image data into w: the filter byte 0 (none), then the
+// row's runs; a row the same as the one above (sky, sea, the insides of the
+// panel's boxes) is a copy of that one. What is written depends on this row
+// and the two above it only, which is what lets a frame take a row's bits
+// from the previous frame. sums gets the row's Adler-32 sums, begun from 0,
+// except for a copy of the row above (the return is true): its sums are that
+// row's.
+bool pack_row(const std::uint8_t* pixels, std::size_t width, std::size_t y, BitWriter& w,
+              Adler& sums) {
   static const Tables t;
-  out.push_back(0x78);  // deflate, 32 KiB window
-  out.push_back(0x01);  // (0x78 << 8 | 0x01) is a multiple of 31, as the header must be
-  BitWriter w(out);
-  w.put(1, 1);  // the final block
-  w.put(1, 2);  // with the fixed codes
-  Adler adler;
   const std::size_t stride = width + 1;  // a row of the data, its filter byte included
   const bool row_copies = stride >= 3 && stride <= 32768;
-  const Code row_distance = fixed_distance(static_cast<std::uint32_t>(row_copies ? stride : 1));
-  Adler row_sums(0);
-  for (std::size_t y = 0; y < height; ++y) {
-    const std::uint8_t* row = pixels + y * width;
-    if (y > 0 && row_copies && std::memcmp(row, row - width, width) == 0) {
-      for (std::size_t rest = stride; rest > 0;) {
-        std::size_t len = rest < 258 ? rest : 258;
-        if (rest - len > 0 && rest - len < 3) len = rest - 3;
-        w.put(t.length[len].bits, t.length[len].count);
-        w.put(row_distance.bits, row_distance.count);
-        rest -= len;
-      }
-      adler.append(row_sums, stride);
-      continue;
+  const std::uint8_t* row = pixels + y * width;
+  sums = Adler(0);
+  if (y > 0 && row_copies && std::memcmp(row, row - width, width) == 0) {
+    const Code row_distance = fixed_distance(static_cast<std::uint32_t>(stride));
+    for (std::size_t rest = stride; rest > 0;) {
+      std::size_t len = rest < 258 ? rest : 258;
+      if (rest - len > 0 && rest - len < 3) len = rest - 3;
+      w.put(t.length[len].bits, t.length[len].count);
+      w.put(row_distance.bits, row_distance.count);
+      rest -= len;
     }
-    row_sums = Adler(0);
-    w.put(t.literal[0].bits, t.literal[0].count);
-    row_sums.add(0, 1);
-    for (std::size_t at = 0; at < width;) {
-      const std::size_t run = run_length(row, at, width);
-      if (run < 8 && y > 0 && row_copies) {
-        // A short run, as in a hatch or a text: the same pixels one or two
-        // rows up (the hatch repeats every second row) may go on longer.
-        std::size_t best = 0, distance = 0;
-        for (std::size_t up = 1; up <= 2 && up <= y && up * stride <= 32768; ++up) {
-          const std::size_t len = match_length(row, row - up * width, at, width);
-          if (len > best) best = len, distance = up * stride;
-        }
-        if (best >= 16) {
-          const Code dist = fixed_distance(static_cast<std::uint32_t>(distance));
-          for (std::size_t rest = best; rest > 0;) {
-            std::size_t len = rest < 258 ? rest : 258;
-            if (rest - len > 0 && rest - len < 3) len = rest - 3;
-            w.put(t.length[len].bits, t.length[len].count);
-            w.put(dist.bits, dist.count);
-            rest -= len;
-          }
-          row_sums.add_pixels(row + at, best);
-          at += best;
-          continue;
-        }
-      }
-      const std::uint8_t x = row[at] & 0x0f;
-      const Code& lit = t.literal[x];
-      w.put(lit.bits, lit.count);
-      std::size_t rest = run - 1;
-      while (rest >= 3) {
-        std::size_t len = rest < 258 ? rest : 258;
-        if (rest - len > 0 && rest - len < 3) len = rest - 3;  // leave a copy's worth, not one or two
-        w.put(t.copy[len].bits, t.copy[len].count);
-        rest -= len;
-      }
-      for (; rest > 0; --rest) w.put(lit.bits, lit.count);
-      row_sums.add(x, run);
-      at += run;
-    }
-    row_sums.reduce();
-    adler.append(row_sums, stride);
+    return true;
   }
-  adler.reduce();
-  const Code end = fixed_symbol(256);
-  w.put(end.bits, end.count);
-  w.flush();
-  const std::uint32_t sum = adler.value();
-  for (int i = 3; i >= 0; --i) out.push_back(static_cast<std::uint8_t>(sum >> (8 * i)));
+  w.put(t.literal[0].bits, t.literal[0].count);
+  sums.add(0, 1);
+  for (std::size_t at = 0; at < width;) {
+    const std::size_t run = run_length(row, at, width);
+    if (run < 8 && y > 0 && row_copies) {
+      // A short run, as in a hatch or a text: the same pixels one or two
+      // rows up (the hatch repeats every second row) may go on longer.
+      std::size_t best = 0, distance = 0;
+      for (std::size_t up = 1; up <= 2 && up <= y && up * stride <= 32768; ++up) {
+        const std::size_t len = match_length(row, row - up * width, at, width);
+        if (len > best) best = len, distance = up * stride;
+      }
+      if (best >= 16) {
+        const Code dist = fixed_distance(static_cast<std::uint32_t>(distance));
+        for (std::size_t rest = best; rest > 0;) {
+          std::size_t len = rest < 258 ? rest : 258;
+          if (rest - len > 0 && rest - len < 3) len = rest - 3;
+          w.put(t.length[len].bits, t.length[len].count);
+          w.put(dist.bits, dist.count);
+          rest -= len;
+        }
+        sums.add_pixels(row + at, best);
+        at += best;
+        continue;
+      }
+    }
+    const std::uint8_t x = row[at] & 0x0f;
+    const Code& lit = t.literal[x];
+    w.put(lit.bits, lit.count);
+    std::size_t rest = run - 1;
+    while (rest >= 3) {
+      std::size_t len = rest < 258 ? rest : 258;
+      if (rest - len > 0 && rest - len < 3) len = rest - 3;  // leave a copy's worth, not one or two
+      w.put(t.copy[len].bits, t.copy[len].count);
+      rest -= len;
+    }
+    for (; rest > 0; --rest) w.put(lit.bits, lit.count);
+    sums.add(x, run);
+    at += run;
+  }
+  sums.reduce();
+  return false;
 }
 
 void append_bytes(png_structp png, png_bytep data, png_size_t size) {
@@ -314,16 +326,65 @@ bool write_png(const std::string& path, const std::uint8_t* pixels, int width, i
 
 bool write_png_fast(const std::string& path, const std::uint8_t* pixels, int width, int height,
                     std::string& error) {
+  return FramePacker().write(path, pixels, width, height, error);
+}
+
+bool FramePacker::write(const std::string& path, const std::uint8_t* pixels, int width, int height,
+                        std::string& error) {
   if (width <= 0 || height <= 0) {
     error = path + ": no picture to write";
     return false;
   }
   const auto w = static_cast<std::size_t>(width), h = static_cast<std::size_t>(height);
-  // Made before setjmp: a libpng error jumps back past everything made after
-  // it without running destructors.
-  std::vector<std::uint8_t> idat;
-  idat.reserve(w * h / 8 + 64);
-  deflate_runs(pixels, w, h, idat);
+  const bool same_size = width == width_ && height == height_;
+  if (!same_size) {
+    width_ = width, height_ = height;
+    last_.assign(w * h, 0);
+    rows_.assign(h, {});
+    bits_.assign(h, 0);
+    sums_.assign(h, 0);
+    changed_.assign(h, 1);
+  } else {
+    for (std::size_t y = 0; y < h; ++y)
+      changed_[y] = std::memcmp(pixels + y * w, last_.data() + y * w, w) != 0;
+  }
+  std::vector<std::uint8_t>& idat = idat_;
+  idat.clear();
+  idat.push_back(0x78);  // deflate, 32 KiB window
+  idat.push_back(0x01);  // (0x78 << 8 | 0x01) is a multiple of 31, as the header must be
+  {
+    // One final block with the fixed codes, then the Adler-32 of the data.
+    BitWriter out(idat);
+    out.put(1, 1);  // the final block
+    out.put(1, 2);  // with the fixed codes
+    Adler adler;
+    for (std::size_t y = 0; y < h; ++y) {
+      // A row is packed from itself and the two above it: when none of them
+      // changed, its bits and sums are the previous frame's.
+      if (changed_[y] || (y >= 1 && changed_[y - 1]) || (y >= 2 && changed_[y - 2])) {
+        rows_[y].clear();
+        BitWriter row(rows_[y]);
+        Adler sums(0);
+        const bool copy = pack_row(pixels, w, y, row, sums);
+        bits_[y] = row.bits();
+        row.flush();
+        sums_[y] = copy ? sums_[y - 1] : sums.value();
+      }
+      out.append(rows_[y].data(), bits_[y]);
+      Adler part(0);
+      part.a = sums_[y] & 0xffff;
+      part.b = sums_[y] >> 16;
+      adler.append(part, w + 1);
+    }
+    adler.reduce();
+    const Code end = fixed_symbol(256);
+    out.put(end.bits, end.count);
+    out.flush();
+    const std::uint32_t sum = adler.value();
+    for (int i = 3; i >= 0; --i) idat.push_back(static_cast<std::uint8_t>(sum >> (8 * i)));
+  }
+  for (std::size_t y = 0; y < h; ++y)
+    if (changed_[y]) std::memcpy(last_.data() + y * w, pixels + y * w, w);
 
   // The picture is made in memory and written as a whole file: a disk that
   // fills up leaves no partial PNG that still starts like a good one.

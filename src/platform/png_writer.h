@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/palette.h"
 #include "platform/screen.h"
@@ -23,8 +24,27 @@ inline bool write_page_png(const std::string& path, const Page& page, std::strin
 // again as large.
 bool write_png_fast(const std::string& path, const std::uint8_t* pixels, int width, int height,
                     std::string& error);
-inline bool write_frame_png(const std::string& path, const Page& page, std::string& error) {
-  return write_png_fast(path, page.data(), screen_width, screen_height, error);
-}
+
+// Writes successive frames as write_png_fast does, byte for byte, but keeps
+// what it packed: a row that is as in the previous frame, and the two rows
+// above it too, is not packed again (between two passes only the rows the
+// view's picture moves over change).
+class FramePacker {
+ public:
+  bool write(const std::string& path, const std::uint8_t* pixels, int width, int height,
+             std::string& error);
+  bool write(const std::string& path, const Page& page, std::string& error) {
+    return write(path, page.data(), screen_width, screen_height, error);
+  }
+
+ private:
+  int width_ = 0, height_ = 0;            // of the previous frame; 0 before the first
+  std::vector<std::uint8_t> last_;        // the previous frame's pixels
+  std::vector<std::vector<std::uint8_t>> rows_;  // each row's packed bits
+  std::vector<std::size_t> bits_;         // how many of them
+  std::vector<std::uint32_t> sums_;       // each row's Adler-32 sums, begun from 0
+  std::vector<std::uint8_t> changed_;     // rows unlike the previous frame's
+  std::vector<std::uint8_t> idat_;        // the image data, kept for its room
+};
 
 }  // namespace vesko

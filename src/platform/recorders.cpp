@@ -18,7 +18,7 @@ void FrameWriter::write(const Page& page) {
   char name[32];
   std::snprintf(name, sizeof name, "/frame-%06ld.png", ++frame_);
   std::string error;
-  if (!write_frame_png(dir_ + name, page, error)) throw RunError(error, 1);
+  if (!packer_.write(dir_ + name, page, error)) throw RunError(error, 1);
 }
 
 SoundLog::SoundLog(const std::string& path) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/files.h"
+#include "platform/png_writer.h"
 #include "platform/screen.h"
 
 namespace vesko {
@@ -28,6 +29,7 @@ class FrameWriter {
  private:
   std::string dir_;
   long frame_ = 0;
+  FramePacker packer_;
 };
 
 // Writes one line for every change of the speaker: "<ms> <hz>" when a tone

@@ -5,6 +5,8 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <random>
 #include <string>
@@ -167,6 +169,83 @@ TEST(Png, EveryFrameReadsBackExactly) {
                   px[static_cast<std::size_t>(y) * c.width + x] & 0x0f)
             << c.name << " at " << x << ", " << y;
   }
+}
+
+std::string file_bytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A packer that keeps the rows of the previous frame writes each frame byte
+// for byte as a frame written on its own: through changes at the first and
+// the last row, in a hatch (whose rows are packed from the two above), a
+// change of the stray high bits only, a row becoming and ceasing to be the
+// same as the one above, a frame of another size between, and random changes
+// of a few rows at a time.
+TEST(Png, FramesPackedFromThePreviousOneAreThoseWrittenAlone) {
+  constexpr int W = 640, H = 350;
+  std::vector<std::uint8_t> page(W * H);
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x)
+      page[static_cast<std::size_t>(y * W + x)] = static_cast<std::uint8_t>(
+          y < 120 ? 3 : y < 230 ? (x / 37 + y / 9) % 16 : (x + y) % 2 ? 6 : (x / 80) % 16);
+  auto at = [&](int x, int y) -> std::uint8_t& { return page[static_cast<std::size_t>(y * W + x)]; };
+  auto copy_row = [&](int from, int to) {
+    std::copy_n(&at(0, from), W, &at(0, to));
+  };
+  struct Step {
+    const char* name;
+    std::function<void()> change;
+  };
+  std::mt19937 gen(19);
+  std::vector<Step> steps = {
+      {"first", [] {}},
+      {"unchanged", [] {}},
+      {"first row", [&] { at(5, 0) = 12; }},
+      {"last row", [&] { at(639, H - 1) = 1; }},
+      {"in the hatch", [&] { at(300, 260) ^= 6; }},
+      {"hatch back", [&] { at(300, 260) ^= 6; }},
+      {"high bits only", [&] { at(10, 250) |= 0x30; }},
+      {"row as the one above", [&] { copy_row(180, 181); }},
+      {"the row above it changes", [&] { at(7, 180) = 9; }},
+      {"both change alike", [&] { at(8, 180) = 2, at(8, 181) = 2; }},
+      {"two rows up", [&] { at(100, 298) = 14; }},
+  };
+  for (int i = 0; i < 40; ++i)
+    steps.push_back({"random", [&] {
+                       for (int k = static_cast<int>(gen() % 4); k >= 0; --k) {
+                         const int y = static_cast<int>(gen() % H);
+                         if (gen() % 3 == 0 && y > 0) {
+                           copy_row(y - 1, y);
+                         } else {
+                           const int x0 = static_cast<int>(gen() % W);
+                           for (int x = x0; x < W && x < x0 + 40; ++x) at(x, y) = static_cast<std::uint8_t>(gen() % 16);
+                         }
+                       }
+                     }});
+  FramePacker packer;
+  const std::string alone = temp_path("alone.png"), packed = temp_path("packed.png");
+  std::string error;
+  int n = 0;
+  for (const Step& step : steps) {
+    step.change();
+    ++n;
+    ASSERT_TRUE(write_png_fast(alone, page.data(), W, H, error)) << error;
+    ASSERT_TRUE(packer.write(packed, page.data(), W, H, error)) << error;
+    ASSERT_EQ(file_bytes(packed), file_bytes(alone)) << "step " << n << ", " << step.name;
+    if (n == 8) {  // a frame of another size between: the next is packed afresh
+      const std::uint8_t small[6] = {1, 2, 3, 3, 2, 1};
+      ASSERT_TRUE(write_png_fast(alone, small, 3, 2, error)) << error;
+      ASSERT_TRUE(packer.write(packed, small, 3, 2, error)) << error;
+      ASSERT_EQ(file_bytes(packed), file_bytes(alone)) << "the small frame";
+    }
+  }
+  ReadPng r = read_png(packed);
+  ASSERT_TRUE(r.ok);
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x)
+      ASSERT_EQ(r.rows[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)], at(x, y) & 0x0f)
+          << x << ", " << y;
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "platform/browser_host.h"
 #include "platform/key_script.h"
 #include "platform/printable.h"
+#include "scenery/georef.h"
 #include "scenery/scenery.h"
 
 namespace {
@@ -73,13 +74,11 @@ int run(CommandLine cl) {
   screen.on_visual_page = [&host](int page) { host->show_page(page); };
   auto recording = begin_recording(cl, *host, recorder, scenery_hash);
 
-  RunConfig config;
-  config.seed = cl.seed;
-  config.seed_given = cl.seed_given;
-  config.show_title = !cl.no_title;
-  config.start_x = cl.start_x;
-  config.start_y = cl.start_y;
-  config.grounding = cl.grounding;
+  // The help page's latitude and longitude come from the sidecar packed
+  // beside each scenery.
+  GeoReference geo;
+  if (!read_georef(path, geo, error)) return fail(error, 1);
+  const RunConfig config = run_config(cl, geo);
   try {
     run_simulation(*sim, screen, *recording, config, nullptr);
   } catch (const ShutdownRequest&) {

@@ -128,4 +128,9 @@ struct RunConfig {
 // caller's RAII ends the run in order either way.
 void run_simulation(Sim& sim, Screen& screen, Host& host, const RunConfig& config, Trace* trace);
 
+struct GeoReference;
+// The run that the command line asks for, on a scenery placed on the earth
+// by geo (or not, when it is absent): the part every host's main shares.
+RunConfig run_config(const CommandLine& cl, const GeoReference& geo);
+
 }  // namespace vesko

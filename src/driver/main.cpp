@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -102,23 +101,6 @@ bool load_scenery(const std::string& path, Scenery& world, GeoReference& geo, st
   return laden(path, world, error) && read_georef(path, geo, error);
 }
 
-// Degrees and decimal minutes, with the Dutch letters of the quarters.
-std::string degrees_minutes(double v, char positive, char negative) {
-  const char quarter = v < 0 ? negative : positive;
-  v = std::fabs(v);
-  int degrees = static_cast<int>(v);
-  double minutes = (v - degrees) * 60;
-  if (minutes >= 59.995) {
-    ++degrees;
-    minutes = 0;
-  }
-  char buf[40];
-  std::snprintf(buf, sizeof buf, "%d %06.3f' %c", degrees, minutes, quarter);
-  std::string out = buf;
-  for (char& ch : out)
-    if (ch == '.') ch = ',';
-  return out;
-}
 
 // Where the lookup looked, and what it would have found, on one line.
 int scenery_not_found(const std::string& name) {
@@ -248,20 +230,7 @@ int run(CommandLine cl) {
   if (recorder) recording = begin_recording(cl, *host, *recorder, scenery_hash);
   Host& program_host = recording ? static_cast<Host&>(*recording) : *host;
 
-  RunConfig config;
-  config.seed = cl.seed;
-  config.seed_given = cl.seed_given;
-  config.show_title = !cl.no_title;
-  config.start_x = cl.start_x;
-  config.start_y = cl.start_y;
-  config.grounding = cl.grounding;
-  if (geo.present)
-    config.latlon = [geo](double x_km, double y_km, LatLonText& out) {
-      const LatLon p = to_latlon(geo, x_km, y_km);
-      out.latitude = degrees_minutes(p.lat, 'N', 'Z');
-      out.longitude = degrees_minutes(p.lon, 'O', 'W');
-      return true;
-    };
+  RunConfig config = run_config(cl, geo);
   if (nmea) {
     const std::int64_t start_utc =
         cl.utc_given ? cl.utc : cl.headless ? headless_start_utc : host->calendar_seconds();

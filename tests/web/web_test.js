@@ -77,11 +77,11 @@ const voyages = [
              keys: '{shot title.png}x{shot question.png}j10{enter}2000{enter}1.5{enter}0.4{enter}30{enter}35{enter}' +
                    '{shot dialog.png}x{wait 1}{shot sailing.png}{esc}' },
     shots: ['title.png', 'question.png', 'dialog.png', 'sailing.png'] },
-  { what: 'sailing ahead with the deck, abeam, a radio-bearing mark and the map',
+  { what: 'sailing ahead with the deck, abeam, a radio-bearing mark, the map and the help page',
     query: { seed: '7', notitle: '1',
              keys: 's)))z)){wait 2}{shot ahead.png}6{wait 1}{shot abeam.png}8g{wait 1}r5{shot bearing.png}' +
-                   ' {shot map.png} {wait 1}{esc}' },
-    shots: ['ahead.png', 'abeam.png', 'bearing.png', 'map.png'] },
+                   ' {shot map.png} {wait 1}{f1}{shot help.png}.{wait 1}{esc}' },
+    shots: ['ahead.png', 'abeam.png', 'bearing.png', 'map.png', 'help.png'] },
 ];
 
 for (const v of voyages) {

@@ -16,6 +16,8 @@ bool write_png_fast(const std::string& path, const std::uint8_t*, int, int, std:
 }
 
 bool FramePacker::write(const std::string& path, const std::uint8_t*, int, int, std::string& error) {
+  // Nothing is packed, so nothing is kept: the next frame starts afresh.
+  width_ = height_ = 0;
   error = path + ": this build of vesko writes no PNG files";
   return false;
 }

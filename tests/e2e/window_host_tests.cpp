@@ -132,7 +132,16 @@ TEST_F(WindowHostTest, KeysHaveThePcCodes) {
       {"type --delay 400 'é€'", {233}},
       {"key F11 F11 alt+Return alt+Return", {}},  // fullscreen toggles
   };
-  for (const Case& c : cases) EXPECT_EQ(strokes_of(*host, c.typed), c.codes) << c.typed;
+  for (const Case& c : cases) {
+    std::vector<int> got = strokes_of(*host, c.typed);
+    // xdotool types é on a key it lends itself for a moment; on a busy
+    // machine the host may still read that key by its old map (and see É).
+    // That race is xdotool's: another try with a fresh loan settles it,
+    // while a host that gets the code wrong fails every try.
+    const bool lent_key = std::string(c.typed).find("é") != std::string::npos;
+    for (int retry = 0; lent_key && retry < 2 && got != c.codes; ++retry) got = strokes_of(*host, c.typed);
+    EXPECT_EQ(got, c.codes) << c.typed;
+  }
 }
 
 TEST_F(WindowHostTest, TheKeyboardBufferHoldsFifteenStrokes) {

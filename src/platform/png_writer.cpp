@@ -278,6 +278,21 @@ bool pack_row(const std::uint8_t* pixels, std::size_t width, std::size_t y, BitW
   return false;
 }
 
+// The header of a palette picture of the 16 colours in their numbered order,
+// so that a pixel's palette index is its colour number.
+void set_palette_header(png_structp png, png_infop info, int width, int height) {
+  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+               PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  png_color palette[16];
+  for (int i = 0; i < 16; ++i) {
+    palette[i].red = static_cast<png_byte>(ega_palette[i] >> 16);
+    palette[i].green = static_cast<png_byte>(ega_palette[i] >> 8);
+    palette[i].blue = static_cast<png_byte>(ega_palette[i]);
+  }
+  png_set_PLTE(png, info, palette, 16);
+}
+
 void append_bytes(png_structp png, png_bytep data, png_size_t size) {
   static_cast<std::string*>(png_get_io_ptr(png))->append(reinterpret_cast<const char*>(data), size);
 }
@@ -305,15 +320,7 @@ bool write_png(const std::string& path, const std::uint8_t* pixels, int width, i
     return false;
   }
   png_set_write_fn(png, &bytes, append_bytes, nullptr);
-  png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_color palette[16];
-  for (int i = 0; i < 16; ++i) {
-    palette[i].red = static_cast<png_byte>(ega_palette[i] >> 16);
-    palette[i].green = static_cast<png_byte>(ega_palette[i] >> 8);
-    palette[i].blue = static_cast<png_byte>(ega_palette[i]);
-  }
-  png_set_PLTE(png, info, palette, 16);
+  set_palette_header(png, info, width, height);
   png_write_info(png, info);
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) row[x] = pixels[y * width + x] & 0x0f;
@@ -402,16 +409,7 @@ bool FramePacker::write(const std::string& path, const std::uint8_t* pixels, int
     return false;
   }
   png_set_write_fn(png, &bytes, append_bytes, nullptr);
-  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
-               PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-               PNG_FILTER_TYPE_DEFAULT);
-  png_color palette[16];
-  for (int i = 0; i < 16; ++i) {
-    palette[i].red = static_cast<png_byte>(ega_palette[i] >> 16);
-    palette[i].green = static_cast<png_byte>(ega_palette[i] >> 8);
-    palette[i].blue = static_cast<png_byte>(ega_palette[i]);
-  }
-  png_set_PLTE(png, info, palette, 16);
+  set_palette_header(png, info, width, height);
   // libpng writes the signature, the header, the palette and the chunks'
   // checksums; the image data is ours, made above.
   png_write_info(png, info);

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -87,6 +88,26 @@ class WindowHostTest : public testing::Test {
     }
     ADD_FAILURE() << "the sentinel never came";
     return got;
+  }
+
+  // Runs play on a window host whose sound card is SDL's disk audio driver,
+  // then gives the stretches of one pitch in what the card received.
+  void play_on_disk_audio(const std::string& name, std::vector<e2e::ToneRun>& runs,
+                          const std::function<void(WindowHost&)>& play) {
+    const std::string raw = testing::TempDir() + "/window-host-" + name + "-" + std::to_string(getpid()) + ".raw";
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", raw.c_str(), 1);
+    {
+      auto host = open(1);
+      play(*host);
+    }
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    if (testing::Test::HasFatalFailure()) return;
+    std::vector<std::int16_t> samples;
+    std::string error;
+    ASSERT_TRUE(e2e::read_disk_audio(raw, samples, error)) << error;
+    std::filesystem::remove(raw);
+    runs = e2e::tone_runs(samples);
   }
 
   // The bounding box of the light-red frame on the X screen, once the
@@ -261,27 +282,18 @@ TEST_F(WindowHostTest, TheTickKeepsThePcRateFromItsStart) {
 }
 
 TEST_F(WindowHostTest, TheSpeakerPlaysASquareWaveOnTheSoundCard) {
-  const std::string raw = testing::TempDir() + "/window-host-sound-" + std::to_string(getpid()) + ".raw";
-  setenv("SDL_AUDIODRIVER", "disk", 1);
-  setenv("SDL_DISKAUDIOFILE", raw.c_str(), 1);
-  {
-    auto host = open(1);
-    ASSERT_TRUE(host->has_sound());
-    host->sound(20);
-    host->delay_ms(600);
-    host->sound(16);  // ignored: 20 Hz goes on
-    host->delay_ms(400);
-    host->sound(28);
-    host->delay_ms(500);
-    host->nosound();
-    host->delay_ms(300);
-  }
-  setenv("SDL_AUDIODRIVER", "dummy", 1);
-  std::vector<std::int16_t> samples;
-  std::string error;
-  ASSERT_TRUE(e2e::read_disk_audio(raw, samples, error)) << error;
-  std::filesystem::remove(raw);
-  const auto runs = e2e::tone_runs(samples);
+  std::vector<e2e::ToneRun> runs;
+  ASSERT_NO_FATAL_FAILURE(play_on_disk_audio("sound", runs, [](WindowHost& host) {
+    ASSERT_TRUE(host.has_sound());
+    host.sound(20);
+    host.delay_ms(600);
+    host.sound(16);  // ignored: 20 Hz goes on
+    host.delay_ms(400);
+    host.sound(28);
+    host.delay_ms(500);
+    host.nosound();
+    host.delay_ms(300);
+  }));
   // The card's stream keeps the disk driver's own pace (it sleeps between
   // buffers and falls behind the clock on a busy machine), so the spans are
   // checked loosely, against each other, and the pitches exactly.
@@ -299,28 +311,19 @@ TEST_F(WindowHostTest, TheSpeakerPlaysASquareWaveOnTheSoundCard) {
 // heard. Taken again, the disk driver starts its file afresh, so the file
 // holds what came after the silence.
 TEST_F(WindowHostTest, ATonePlaysAfterALongSilence) {
-  const std::string raw = testing::TempDir() + "/window-host-resting-" + std::to_string(getpid()) + ".raw";
-  setenv("SDL_AUDIODRIVER", "disk", 1);
-  setenv("SDL_DISKAUDIOFILE", raw.c_str(), 1);
-  {
-    auto host = open(1);
-    ASSERT_TRUE(host->has_sound());
-    host->sound(20);
-    host->delay_ms(300);
-    host->nosound();
-    host->delay_ms(6000);  // the device is closed in this wait
-    ASSERT_TRUE(host->has_sound());
-    host->sound(28);
-    host->delay_ms(600);
-    host->nosound();
-    host->delay_ms(300);
-  }
-  setenv("SDL_AUDIODRIVER", "dummy", 1);
-  std::vector<std::int16_t> samples;
-  std::string error;
-  ASSERT_TRUE(e2e::read_disk_audio(raw, samples, error)) << error;
-  std::filesystem::remove(raw);
-  const auto runs = e2e::tone_runs(samples);
+  std::vector<e2e::ToneRun> runs;
+  ASSERT_NO_FATAL_FAILURE(play_on_disk_audio("resting", runs, [](WindowHost& host) {
+    ASSERT_TRUE(host.has_sound());
+    host.sound(20);
+    host.delay_ms(300);
+    host.nosound();
+    host.delay_ms(6000);  // the device is closed in this wait
+    ASSERT_TRUE(host.has_sound());
+    host.sound(28);
+    host.delay_ms(600);
+    host.nosound();
+    host.delay_ms(300);
+  }));
   EXPECT_EQ(e2e::ms_at(runs, 20, 0.002), 0);  // before the silence: gone with the old file
   EXPECT_NEAR(e2e::ms_at(runs, 28, 0.002), 600, 250);
   ASSERT_FALSE(runs.empty());

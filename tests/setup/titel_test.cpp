@@ -249,11 +249,6 @@ TEST(Titel, UnusableYachtRefusedAndAskedAgain) {
   EXPECT_TRUE(text_at(done, 240, 300, "Druk een toets..._"));
 }
 
-}  // namespace
-}  // namespace vesko
-
-namespace vesko {
-namespace {
 
 TEST(Titel, FieldThatIsNotANumberIsAskedAgainAlone) {
   Sim sim;

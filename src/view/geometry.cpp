@@ -8,6 +8,7 @@
 // row 114. Each line is a curtain from the sea up to the line, so painting
 // the curtains far to near lets the nearer ones hide the farther ones.
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -125,6 +126,24 @@ double line_distance(double x1w, double y1w, double x2w, double y2w) {
   return std::fabs(yf) * std::sqrt(a * a + 1);
 }
 
+// False only when line_distance of the segment is surely no less than s,
+// judged with products alone. Whichever way line_distance goes, its result
+// is an end's distance or the perpendicular |x1 y2 - x2 y1| / length
+// (within a dozen roundings of it, the same cross product as here), so the
+// factor 1 + 1e-12, far above those roundings, keeps the test safe; an
+// upright segment's perpendicular is |x1|.
+bool may_be_nearer(double x1, double y1, double x2, double y2, double s) {
+  const double t = s * s * (1 + 1e-12);
+  if (x1 * x1 + y1 * y1 <= t || x2 * x2 + y2 * y2 <= t) return true;
+  const double dx = x1 - x2, dy = y1 - y2;
+  if (dx == 0) return x1 * x1 <= t;
+  // A nearly upright segment whose slope squared could leave the range of
+  // a double is measured in full.
+  if (!(std::fabs(dy) < 1e100 * std::fabs(dx))) return true;
+  const double n = x1 * y2 - x2 * y1;
+  return n * n <= t * (dx * dx + dy * dy);
+}
+
 // Moves P along the segment toward R onto the plane where the coordinate
 // selected by member equals v.
 void clip_to(End& p, const End& r, double End::*member, double v) {
@@ -137,6 +156,19 @@ void clip_to(End& p, const End& r, double End::*member, double v) {
 
 double curvature_drop(const Camera& c, double s) {
   return s > c.shor ? (s - c.shor) * (s - c.shor) / 12.4 : 0.0;
+}
+
+// Whether height h at distance s is at or below the sea horizon, exactly
+// h <= curvature_drop(c, s), mostly without its division: the quotient is
+// rounded correctly and h is a double, so a square clearly above or below
+// 12.4 h decides it, and only one within a part in 10^12 of it is divided.
+bool sunk(const Camera& c, double s, double h) {
+  if (!(s > c.shor) || h <= 0) return h <= 0;
+  const double d2 = (s - c.shor) * (s - c.shor);
+  const double lim = h * 12.4;
+  if (d2 > lim * (1 + 1e-12)) return true;
+  if (d2 < lim * (1 - 1e-12)) return false;
+  return h <= d2 / 12.4;
 }
 
 int column(const Camera& c, const End& e) {
@@ -223,7 +255,7 @@ void process_line(Sim& sim, const Camera& c, int ia, int ib, bool bare, DrawTabl
   rotate(c, w.x[ib] * hd - c.xloc, w.y[ib] * hd - c.yloc, e2.x, e2.y);
 
   // Measured before any culling: a shore behind the boat is a shore too.
-  if (c.stog) {
+  if (c.stog && may_be_nearer(e1.x, e1.y, e2.x, e2.y, sim.vw.smin)) {
     double d = line_distance(e1.x, e1.y, e2.x, e2.y);
     if (d < sim.vw.smin) sim.vw.smin = d;
   }
@@ -251,10 +283,10 @@ void process_line(Sim& sim, const Camera& c, int ia, int ib, bool bare, DrawTabl
 
   double s1 = std::sqrt(e1.x * e1.x + e1.y * e1.y);
   double s2 = std::sqrt(e2.x * e2.x + e2.y * e2.y);
-  double ho1 = curvature_drop(c, s1);
-  double ho2 = curvature_drop(c, s2);
   // Both ends below the sea horizon; also every shoreline at height 0.
-  if (e1.h <= ho1 && e2.h <= ho2) return;
+  if (sunk(c, s1, e1.h) && sunk(c, s2, e2.h)) return;
+  const double ho1 = curvature_drop(c, s1);
+  const double ho2 = curvature_drop(c, s2);
 
   Projected p = project(c, e1, s1, ho1, e2, s2, ho2);
   if (c.stog) {
@@ -287,9 +319,9 @@ void process_point_object(Sim& sim, const Camera& c, int n, DrawTable& table) {
     e2.h = hp;
     double s1 = std::sqrt(e1.x * e1.x + e1.y * e1.y);
     double s2 = std::sqrt(e2.x * e2.x + e2.y * e2.y);
-    double ho1 = curvature_drop(c, s1);
-    double ho2 = curvature_drop(c, s2);
-    if (hp <= ho1 || hp <= ho2) return;
+    if (sunk(c, s1, hp) || sunk(c, s2, hp)) return;
+    const double ho1 = curvature_drop(c, s1);
+    const double ho2 = curvature_drop(c, s2);
 
     Projected p = project(c, e1, s1, ho1, e2, s2, ho2);
     // kept: heel and swell depend on the shore distance reached so far in
@@ -315,28 +347,46 @@ void DrawTable::insert(const Wall& w) {
     e.yyb1 = -1;
     e.kleur = 14;
   }
-  // Moved in from the near end of the ordered table: among equal keys the
-  // later entry stands earlier, so it is painted first and ends up behind.
-  const int d = w.key;
-  if (np == 0) {
-    stab[0] = d;
-    nptab[0] = 0;
-  } else {
-    for (int k = np - 1; k >= 0; --k) {
-      if (stab[k] > d) {
-        stab[k + 1] = d;
-        nptab[k + 1] = np;
-        break;
-      }
-      stab[k + 1] = stab[k];
-      nptab[k + 1] = nptab[k];
-      if (k == 0) {
-        stab[0] = d;
-        nptab[0] = np;
-      }
-    }
-  }
   ++np;
+}
+
+void DrawTable::order() {
+  // Far to near; among equal keys the later entry stands earlier, so it is
+  // painted first and ends up behind. That is the reverse of the entries
+  // sorted stably by rising key: a radix sort a byte of the key at a time
+  // (the key's sign bit turned, so that it sorts as unsigned), leaving out
+  // the bytes all keys share.
+  const auto n = static_cast<std::size_t>(np);
+  std::array<std::uint32_t, max_walls> key_a, key_b;
+  std::array<int, max_walls> at_a, at_b;
+  std::uint32_t all_or = 0, all_and = ~0u;
+  for (std::size_t i = 0; i < n; ++i) {
+    key_a[i] = static_cast<std::uint32_t>(walls[i].key) ^ 0x80000000u;
+    at_a[i] = static_cast<int>(i);
+    all_or |= key_a[i];
+    all_and &= key_a[i];
+  }
+  std::uint32_t* key = key_a.data();
+  std::uint32_t* key_to = key_b.data();
+  int* at = at_a.data();
+  int* at_to = at_b.data();
+  for (int shift = 0; shift < 32; shift += 8) {
+    if ((((all_or ^ all_and) >> shift) & 0xffu) == 0) continue;  // one value for all
+    std::array<std::size_t, 257> start{};
+    for (std::size_t i = 0; i < n; ++i) ++start[((key[i] >> shift) & 0xffu) + 1];
+    for (std::size_t b = 1; b < start.size(); ++b) start[b] += start[b - 1];
+    for (std::size_t i = 0; i < n; ++i) {
+      const std::size_t to = start[(key[i] >> shift) & 0xffu]++;
+      key_to[to] = key[i];
+      at_to[to] = at[i];
+    }
+    std::swap(key, key_to);
+    std::swap(at, at_to);
+  }
+  for (std::size_t k = 0; k < n; ++k) {
+    stab[k] = static_cast<int>(key[n - 1 - k] ^ 0x80000000u);
+    nptab[k] = at[n - 1 - k];
+  }
 }
 
 void build_walls(Sim& sim, DrawTable& table) {
@@ -370,6 +420,7 @@ void build_walls(Sim& sim, DrawTable& table) {
       process_line(sim, c, p1, pb, p2 < 0, table);
     }
   }
+  table.order();
 }
 
 }  // namespace vesko

@@ -16,15 +16,19 @@ struct Wall {
   bool bare = false;
 };
 
-// The draw table: at most max_walls entries kept in painting order (far to
-// near; of equal keys the later one first) while it fills.
+// The draw table: at most max_walls entries in the order they came, and,
+// once order() has run, the painting order (far to near; of equal keys the
+// later one first). build_walls leaves it ordered.
 struct DrawTable {
   std::array<Wall, max_walls> walls{};
   std::array<int, max_walls> stab{};   // keys in painting order
   std::array<int, max_walls> nptab{};  // entry painted at each position
   int np = 0;
   bool full() const { return np >= max_walls; }
+  // Adds an entry (a bare line marked as such); a full table takes no more.
   void insert(const Wall& w);
+  // Sets stab and nptab for the entries so far.
+  void order();
 };
 
 // Geometry of one pass: camera set-up, then every line into walls. Sets

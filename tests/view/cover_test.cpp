@@ -98,6 +98,7 @@ TEST(WallCover, RandomTablesPaintTheSamePage) {
     DrawTable table;
     const int n = round % 3 == 0 ? 200 : std::uniform_int_distribution<int>(1, 60)(gen);
     for (int i = 0; i < n; ++i) table.insert(random_wall(gen));
+    table.order();
     const int yh1 = std::uniform_int_distribution<int>(8, 228)(gen);
     const int yh2 = std::clamp(yh1 + std::uniform_int_distribution<int>(-30, 30)(gen), 8, 228);
     const std::string diff = compare(table, yh1, yh2);

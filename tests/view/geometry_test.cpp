@@ -375,7 +375,7 @@ TEST(ViewGeometry, NothingWrapsFarFromTheOriginOrAtAWideVisibility) {
   EXPECT_NEAR(s.sim->vw.smin, 180.0, 1e-9);
 }
 
-TEST(DrawTable, KeepsPaintingOrderWhileItFills) {
+TEST(DrawTable, PaintsFarToNearAndEqualKeysLaterFirst) {
   // Far to near; of equal keys the later entry is painted first.
   DrawTable t;
   const int keys[] = {5, 9, 5, 1, 9};
@@ -384,6 +384,7 @@ TEST(DrawTable, KeepsPaintingOrderWhileItFills) {
     w.key = k;
     t.insert(w);
   }
+  t.order();
   ASSERT_EQ(t.np, 5);
   const std::vector<int> stab(t.stab.begin(), t.stab.begin() + 5);
   const std::vector<int> nptab(t.nptab.begin(), t.nptab.begin() + 5);
@@ -405,6 +406,7 @@ TEST(DrawTable, MarksBareLinesAndRefusesAFullTable) {
   while (!t.full()) t.insert(w);
   w.key = 77;
   t.insert(w);
+  t.order();
   EXPECT_EQ(t.np, max_walls);
   EXPECT_EQ(t.stab[0], 0);
 }

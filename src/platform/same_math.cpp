@@ -1,6 +1,7 @@
 #include "platform/same_math.h"
 
 #include <cmath>
+#include <limits>
 
 namespace vesko::math {
 namespace {
@@ -207,16 +208,38 @@ DD atan_positive_fast(double x) {
 
 }  // namespace
 
+namespace {
+
+// The boat model and the view ask for the sine or cosine of one angle
+// several times in a row (a force and its moment, the view's frame and its
+// horizon), so each function keeps its last argument and value. NaN never
+// matches.
+struct LastValue {
+  double x = std::numeric_limits<double>::quiet_NaN();
+  double value = 0;
+};
+thread_local LastValue last_sin, last_cos;
+
+double remembered(LastValue& last, double x, bool cosine) {
+  if (x != last.x) {
+    last.value = sin_or_cos_fast(x, cosine);
+    last.x = x;
+  }
+  return last.value;
+}
+
+}  // namespace
+
 double sin(double x) {
   if (!(std::fabs(x) < reduction_limit)) return std::sin(x);
   if (std::fabs(x) < 0x1p-27) return x;  // x - x^3 / 6 rounds to x
-  return sin_or_cos_fast(x, false);
+  return remembered(last_sin, x, false);
 }
 
 double cos(double x) {
   if (!(std::fabs(x) < reduction_limit)) return std::cos(x);
   if (std::fabs(x) < 0x1p-27) return 1.0;  // 1 - x^2 / 2 rounds to 1
-  return sin_or_cos_fast(x, true);
+  return remembered(last_cos, x, true);
 }
 
 double atan(double x) {

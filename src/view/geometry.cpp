@@ -60,6 +60,11 @@ struct Camera {
   double vis, kyk, shor, rad;
   int dein;
   bool stog;
+  // Every point of the scenery turned into the view frame, when the pass
+  // looks at enough lines to make that pay; else null, and each line turns
+  // its own ends. The numbers are the same either way.
+  const double* frame_x = nullptr;
+  const double* frame_y = nullptr;
 };
 
 // A wall end in the view frame: x to the right, y ahead (km), its height (m).
@@ -248,11 +253,30 @@ Wall make_wall(const Projected& p, double s1, double s2, int kleur, bool bare) {
 }
 
 // An ordinary or bare line that passed the candidate test.
+// Every point into the view frame at once: a loop of independent products
+// that the compiler turns into vector instructions. Rotating all 2700 points
+// costs about what turning the ends of a few hundred lines one by one does.
+void turn_all_points(Camera& c, const Scenery& w) {
+  struct Frame {
+    std::array<double, max_points> x, y;
+  };
+  thread_local Frame frame;
+  for (std::size_t n = 0; n < static_cast<std::size_t>(max_points); ++n)
+    rotate(c, w.x[n] * hd - c.xloc, w.y[n] * hd - c.yloc, frame.x[n], frame.y[n]);
+  c.frame_x = frame.x.data();
+  c.frame_y = frame.y.data();
+}
+
 void process_line(Sim& sim, const Camera& c, int ia, int ib, bool bare, DrawTable& table) {
   const Scenery& w = sim.world;
   End e1{}, e2{};
-  rotate(c, w.x[ia] * hd - c.xloc, w.y[ia] * hd - c.yloc, e1.x, e1.y);
-  rotate(c, w.x[ib] * hd - c.xloc, w.y[ib] * hd - c.yloc, e2.x, e2.y);
+  if (c.frame_x) {
+    e1.x = c.frame_x[ia], e1.y = c.frame_y[ia];
+    e2.x = c.frame_x[ib], e2.y = c.frame_y[ib];
+  } else {
+    rotate(c, w.x[ia] * hd - c.xloc, w.y[ia] * hd - c.yloc, e1.x, e1.y);
+    rotate(c, w.x[ib] * hd - c.xloc, w.y[ib] * hd - c.yloc, e2.x, e2.y);
+  }
 
   // Measured before any culling: a shore behind the boat is a shore too.
   if (c.stog && may_be_nearer(e1.x, e1.y, e2.x, e2.y, sim.vw.smin)) {
@@ -390,10 +414,16 @@ void DrawTable::order() {
 }
 
 void build_walls(Sim& sim, DrawTable& table) {
-  const Camera c = camera_setup(sim);
+  Camera c = camera_setup(sim);
   const Scenery& w = sim.world;
   const bool full_scan = sim.ctl.ltog != 0;
   const int nlyn = w.nlyn < max_lines ? w.nlyn : max_lines;
+  int to_look_at = nlyn;
+  if (!full_scan) {
+    to_look_at = 0;
+    for (int i = 0; i < nlyn; ++i) to_look_at += sim.vw.stat[static_cast<std::size_t>(i)] != 0;
+  }
+  if (to_look_at > max_points / 8) turn_all_points(c, w);
   for (int i = 0; i < nlyn; ++i) {
     int& stat = sim.vw.stat[static_cast<std::size_t>(i)];
     if (!full_scan && stat == 0) continue;

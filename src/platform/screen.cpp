@@ -189,10 +189,13 @@ struct Canvas {
     }
     // Offset at pixel i: floor((2 i dm + d) / (2 d)); kept as quotient q and
     // remainder r of the running numerator.
-    i64 q, r;
-    {
-      // 2 * first * dm can exceed 64 bits only for coordinates near the int
-      // limits; do that one product wide.
+    i64 q = 0, r = d;  // at the first end: no division
+    if (first != 0 && d < (i64{1} << 30)) {
+      // first, dm <= d < 2^30: the numerator fits 64 bits.
+      q = (2 * first * dm + d) / (2 * d);
+      r = (2 * first * dm + d) % (2 * d);
+    } else if (first != 0) {
+      // Only coordinates near the int limits take the wide product.
       __int128 num = static_cast<__int128>(2) * first * dm + d;
       __int128 den = static_cast<__int128>(2) * d;
       q = static_cast<i64>(num / den);

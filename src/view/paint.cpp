@@ -83,16 +83,19 @@ class EdgeRows {
  public:
   EdgeRows(int xa, int ya, int xb, int yb)
       : xa_(xa), ya_(ya), step_(yb >= ya ? 1 : -1), den_(2LL * (xb - xa)),
-        inc_(2LL * std::abs(yb - ya)), d_(xb - xa) {
-    q7_ = 7 * inc_ / den_;
-    r7_ = 7 * inc_ % den_;
-  }
+        inc_(2LL * std::abs(yb - ya)), d_(xb - xa) {}
   int row(int x) {
     if (x == x_ + 1) {
       carry(inc_);
     } else if (x == x_ + block - 1) {
+      if (q7_ < 0) {
+        q7_ = 7 * inc_ / den_;
+        r7_ = 7 * inc_ % den_;
+      }
       q_ += q7_;
       carry(r7_);
+    } else if (x == xa_) {
+      q_ = 0, r_ = d_;
     } else if (x != x_) {
       const long long num = 2LL * (x - xa_) * (inc_ / 2) + d_;
       q_ = num / den_;
@@ -111,10 +114,27 @@ class EdgeRows {
     }
   }
   int xa_, ya_, step_;
-  long long den_, inc_, d_, q7_ = 0, r7_ = 0;
+  long long den_, inc_, d_;
+  long long q7_ = -1, r7_ = 0;  // the step over a block's seven columns, once needed
   int x_ = -1000000;
   long long q_ = 0, r_ = 0;  // quotient and remainder of the offset at x_
 };
+
+// Whether rows lo .. hi lie inside the cover in every block from b0 to b1:
+// most walls of a crowded view do, and are found so before any edge is
+// worked out.
+bool covered(const Cover& cov, int b0, int b1, int lo, int hi) {
+  for (int bi = b0; bi <= b1; ++bi) {
+    const auto g = static_cast<std::size_t>(bi / group);
+    if ((bi == b0 || bi % group == 0) && cov.group_top[g] <= lo && hi <= cov.group_bottom[g]) {
+      bi = (bi / group + 1) * group - 1;
+      continue;
+    }
+    if (!(cov.top[static_cast<std::size_t>(bi)] <= lo && hi <= cov.bottom[static_cast<std::size_t>(bi)]))
+      return false;
+  }
+  return true;
+}
 
 void grow(Box& b, int right, int top, int bottom) {
   b.right = right;
@@ -131,11 +151,9 @@ void visible_boxes(const Wall& w, const Box& window, Cover& cov, WallBoxes& out)
   const int row_hi = std::max({w.yyb1, w.yyt1, w.yyb2, w.yyt2});
   const int x0 = std::max(xl, 0), x1 = std::min(xr, screen_width - 1);
   if (x0 > x1 || row_hi < 0 || row_lo >= screen_height) return;
+  if (covered(cov, x0 / block, x1 / block, row_lo, row_hi)) return;
   if (xl == xr) {
-    // An upright line: shown whole unless covered whole.
-    const int c = xl / block;
-    if (!(cov.top[c] <= row_lo && row_hi <= cov.bottom[c]))
-      out.box[out.count++] = {xl, row_lo, xl, row_hi};
+    out.box[out.count++] = {xl, row_lo, xl, row_hi};  // an upright line, shown whole
     return;
   }
   // Left end to right end, whichever way the wall was given.
@@ -151,8 +169,11 @@ void visible_boxes(const Wall& w, const Box& window, Cover& cov, WallBoxes& out)
   // Otherwise, bounds from the edges' lines: outline pixels of a steep edge
   // in column x lie within half a column of it on either side; two rows
   // more of margin for rounding.
-  const double st = static_cast<double>(bt - at) / d, sb = static_cast<double>(bb - ab) / d;
-  const double reach = 0.5 * std::max(std::fabs(st), std::fabs(sb)) + 2;
+  double st = 0, sb = 0, reach = 0;
+  if (!exact) {
+    st = static_cast<double>(bt - at) / d, sb = static_cast<double>(bb - ab) / d;
+    reach = 0.5 * std::max(std::fabs(st), std::fabs(sb)) + 2;
+  }
 
   // What shows of a block lies above its cover, below it, or both: two
   // tracks of boxes, each grown over neighbouring blocks.

@@ -212,19 +212,25 @@ struct Canvas {
     i64 at = steep ? (a0 + first) * screen_width + b : b * screen_width + a0 + first;
     if (!steep && inc * 8 <= den) {
       // A shallow line is a series of horizontal runs; with runs of eight
-      // pixels or more on average, one division per run and a memset beat
-      // the pixel loop. The pixels are the same.
-      for (i64 i = first; i <= last;) {
-        i64 run = inc == 0 ? last - i + 1 : (den - r + inc - 1) / inc;
-        i64 len = std::min(run, last - i + 1);
-        if (b >= bmin && b <= bmax) std::memset(px + b * screen_width + a0 + i, c, static_cast<std::size_t>(len));
-        i += len;
-        if (len == run) {
-          r += run * inc - den;
-          b += step;
-        }
+      // pixels or more on average, filling run by run beats the pixel loop.
+      // The pixels are the same. A run ends at the first pixel where r
+      // reaches den; after the first run r < inc, and with den = whole * inc
+      // + part the next run is whole pixels long, one more while r < part.
+      if (inc == 0) {
+        if (b >= bmin && b <= bmax) fill_bytes(px + at, c, static_cast<std::size_t>(last - first + 1));
+        return;
       }
-      return;
+      const i64 whole = den / inc, part = den % inc;
+      i64 run = (den - r + inc - 1) / inc;
+      for (i64 i = first;;) {
+        const i64 len = std::min(run, last - i + 1);
+        if (b >= bmin && b <= bmax) fill_bytes(px + b * screen_width + a0 + i, c, static_cast<std::size_t>(len));
+        i += len;
+        if (i > last) return;
+        r += run * inc - den;
+        b += step;
+        run = r < part ? whole + 1 : whole;
+      }
     }
     if (steep && dm == 0) {
       // An upright line: one column, no minor steps.
@@ -372,7 +378,7 @@ void Screen::fillpoly(int n, const int* points) {
   int ne = 0;
   i64 ymin = 0, ymax = 0, extent = 0;
   for (int i = 0; i < n; ++i) {
-    int j = (i + 1) % n;
+    const int j = i + 1 == n ? 0 : i + 1;
     i64 xa = cv.ox + points[2 * i], ya = cv.oy + points[2 * i + 1];
     i64 xb = cv.ox + points[2 * j], yb = cv.oy + points[2 * j + 1];
     if (i == 0) ymin = ymax = ya;
@@ -399,7 +405,7 @@ void Screen::fillpoly(int n, const int* points) {
 
   auto c = static_cast<std::uint8_t>(colour_);
   for (int i = 0; i < n; ++i) {
-    int j = (i + 1) % n;
+    const int j = i + 1 == n ? 0 : i + 1;
     cv.line(cv.ox + points[2 * i], cv.oy + points[2 * i + 1], cv.ox + points[2 * j],
             cv.oy + points[2 * j + 1], c);
   }

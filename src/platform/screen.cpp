@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
+#include <tuple>
 #include <memory>
 #include <vector>
 
@@ -353,11 +355,123 @@ void fill_rows(const Canvas& cv, const Edge* edges, int ne, i64 top, i64 bottom,
   }
 }
 
-}  // namespace
+// An upright wall: two points on each of two columns, (xl, at) above or on
+// (xl, ab) and (xr, bt) above or on (xr, bb), xl < xr, both long edges
+// shallow (they rise or fall by at most the width). Absolute coordinates,
+// small enough that the products below fit 64 bits.
+struct WallShape {
+  i64 xl, at, ab, xr, bt, bb;
+};
 
-void Screen::fillpoly(int n, const int* points) {
-  if (n < 1 || !points) return;
-  Canvas cv = canvas(drawn_page(), vp_left_, vp_top_, vp_right_, vp_bottom_, clip_);
+// Whether the polygon is such a wall: the points (x1, b1), (x1, t1),
+// (x2, t2), (x2, b2), closed or not, in either direction across the screen
+// and with its tops above or below its bottoms (the same four sides either
+// way), the long edges apart.
+bool as_wall(const Canvas& cv, int n, const int* p, WallShape& w) {
+  if (n != 4 && !(n == 5 && p[8] == p[0] && p[9] == p[1])) return false;
+  if (p[0] != p[2] || p[4] != p[6] || p[0] == p[4]) return false;
+  i64 x1 = cv.ox + p[0], b1 = cv.oy + p[1], t1 = cv.oy + p[3];
+  i64 x2 = cv.ox + p[4], t2 = cv.oy + p[5], b2 = cv.oy + p[7];
+  constexpr i64 limit = i64{1} << 29;
+  for (i64 v : {x1, b1, t1, x2, t2, b2})
+    if (v <= -limit || v >= limit) return false;
+  if (x1 > x2) {
+    std::swap(x1, x2);
+    std::swap(b1, b2);
+    std::swap(t1, t2);
+  }
+  if (t1 > b1 || t2 > b2) {
+    if (t1 < b1 || t2 < b2) return false;  // the long edges cross
+    std::swap(t1, b1);
+    std::swap(t2, b2);
+  }
+  const i64 d = x2 - x1;
+  if (std::llabs(t2 - t1) > d || std::llabs(b2 - b1) > d) return false;
+  w = {x1, t1, b1, x2, t2, b2};
+  return true;
+}
+
+// A long edge of a wall from its left end (xl, y0) to its right end: in
+// column xl + i (0 <= i <= d) its outline pixel lies q(i) = floor((2 i m + d)
+// / (2 d)) rows from y0 toward the right end (s rows a step), as
+// Canvas::line draws it.
+class WallEdge {
+ public:
+  WallEdge(i64 y0, i64 y1, i64 d) : y0_(y0), m_(std::llabs(y1 - y0)), d_(d), s_(y1 >= y0 ? 1 : -1) {}
+  // On row y: the columns (offsets from xl) whose pixel lies on the row
+  // are first .. next - 1; those whose pixel lies on or above it are 0 ..
+  // next - 1 when the edge goes down, first .. d when it goes up, and the
+  // other way round for on or below.
+  struct Row {
+    i64 first, next;
+  };
+  Row row(i64 y) {
+    const i64 k = s_ * (y - y0_);
+    // Rows are asked for one after the other: one end is the last one's.
+    if (k == k_ + 1)
+      last_ = {last_.next, first(k + 1)};
+    else if (k == k_ - 1)
+      last_ = {first(k), last_.first};
+    else if (k != k_)
+      last_ = {first(k), first(k + 1)};
+    k_ = k;
+    return last_;
+  }
+  bool down() const { return s_ > 0; }
+
+ private:
+  // The first i with q(i) >= k: ceil((2k - 1) d / (2m)) for 0 < k <= m.
+  i64 first(i64 k) const {
+    if (k <= 0) return 0;
+    if (k > m_) return d_ + 1;
+    const i64 num = (2 * k - 1) * d_, den = 2 * m_;
+    return num / den + (num % den != 0 ? 1 : 0);
+  }
+  i64 y0_, m_, d_;
+  int s_;
+  i64 k_ = std::numeric_limits<i64>::min() / 2;
+  Row last_{0, 0};
+};
+
+// The wall as fillpoly fills and outlines it. Its outline has one pixel in
+// every column on each long edge and the whole of both sides; the fill
+// covers, in each column between the sides, the rows strictly between the
+// two outline pixels (their centres lie strictly inside), and nothing the
+// outline does not paint over outside them. So each row is one run of fill
+// with the edges' runs of outline on it, found from the rows alone.
+void paint_wall(const Canvas& cv, const WallShape& w, int pattern, std::uint8_t fill, std::uint8_t colour) {
+  const Rect& c = cv.clip;
+  if (c.empty()) return;
+  const i64 d = w.xr - w.xl;
+  const i64 in0 = std::max(w.xl + 1, c.left), in1 = std::min(w.xr - 1, c.right);  // between the sides
+  const i64 y0 = std::max(c.top, std::min(w.at, w.bt)), y1 = std::min(c.bottom, std::max(w.ab, w.bb));
+  if (in0 <= in1) {
+    WallEdge top(w.at, w.bt, d), bottom(w.ab, w.bb, d);
+    for (i64 y = y0; y <= y1; ++y) {
+      const WallEdge::Row t = top.row(y), b = bottom.row(y);
+      // Columns whose top pixel is on or above the row and bottom pixel on
+      // or below it.
+      const i64 lo = std::max(top.down() ? 0 : t.first, bottom.down() ? b.first : 0);
+      const i64 hi = std::min(top.down() ? t.next - 1 : d, bottom.down() ? d : b.next - 1);
+      if (lo > hi) continue;
+      cv.span(y, std::max(w.xl + lo, in0), std::min(w.xl + hi, in1), pattern, fill);
+      cv.span(y, std::max(w.xl + t.first, in0), std::min(w.xl + t.next - 1, in1), solid_fill, colour);
+      cv.span(y, std::max(w.xl + b.first, in0), std::min(w.xl + b.next - 1, in1), solid_fill, colour);
+    }
+  }
+  for (const auto& [x, ya, yb] : {std::tuple{w.xl, w.at, w.ab}, std::tuple{w.xr, w.bt, w.bb}}) {
+    if (x < c.left || x > c.right) continue;
+    for (i64 y = std::max(ya, c.top); y <= std::min(yb, c.bottom); ++y) cv.pixels[y * screen_width + x] = colour;
+  }
+}
+
+void fill_polygon(const Canvas& cv, int n, const int* points, int pattern, std::uint8_t fill,
+                  std::uint8_t colour) {
+  WallShape wall;
+  if (as_wall(cv, n, points, wall)) {
+    paint_wall(cv, wall, pattern, fill, colour);
+    return;
+  }
 
   // Room for the polygons the program draws (at most a few dozen points)
   // without touching the heap; a larger one takes a heap buffer.
@@ -394,21 +508,35 @@ void Screen::fillpoly(int n, const int* points) {
 
   i64 top = std::max(ymin, cv.clip.top), bottom = std::min(ymax, cv.clip.bottom);
   if (ne >= 2 && top <= bottom && !cv.clip.empty()) {
-    auto fill = static_cast<std::uint8_t>(fill_colour_);
     // Products of coordinate differences fit 64 bits while every coordinate
     // stays below 2^30; only absurd inputs take the slower wide arithmetic.
     if (extent < (i64{1} << 30))
-      fill_rows<i64>(cv, edges, ne, top, bottom, xs, fill_pattern_, fill);
+      fill_rows<i64>(cv, edges, ne, top, bottom, xs, pattern, fill);
     else
-      fill_rows<__int128>(cv, edges, ne, top, bottom, xs, fill_pattern_, fill);
+      fill_rows<__int128>(cv, edges, ne, top, bottom, xs, pattern, fill);
   }
 
-  auto c = static_cast<std::uint8_t>(colour_);
   for (int i = 0; i < n; ++i) {
     const int j = i + 1 == n ? 0 : i + 1;
     cv.line(cv.ox + points[2 * i], cv.oy + points[2 * i + 1], cv.ox + points[2 * j],
-            cv.oy + points[2 * j + 1], c);
+            cv.oy + points[2 * j + 1], colour);
   }
+}
+
+}  // namespace
+
+void Screen::fillpoly(int n, const int* points) {
+  if (n < 1 || !points) return;
+  fill_polygon(canvas(drawn_page(), vp_left_, vp_top_, vp_right_, vp_bottom_, clip_), n, points,
+               fill_pattern_, static_cast<std::uint8_t>(fill_colour_), static_cast<std::uint8_t>(colour_));
+}
+
+void Screen::fillpoly_within(int n, const int* points, int left, int top, int right, int bottom) {
+  if (n < 1 || !points) return;
+  Canvas cv = canvas(drawn_page(), vp_left_, vp_top_, vp_right_, vp_bottom_, clip_);
+  cv.clip = intersect(cv.clip, {left, top, right, bottom});
+  fill_polygon(cv, n, points, fill_pattern_, static_cast<std::uint8_t>(fill_colour_),
+               static_cast<std::uint8_t>(colour_));
 }
 
 namespace {

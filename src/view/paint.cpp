@@ -262,9 +262,8 @@ void visible_boxes(const Wall& w, const Box& window, Cover& cov, WallBoxes& out)
 }  // namespace
 
 void paint_walls(const DrawTable& table, Screen& screen, const WindowTable& rmcoor) {
-  // The walls are drawn in the whole-screen window; a box is that window
-  // narrowed, with the points moved to its origin, so that the pixels drawn
-  // inside it are exactly those the whole wall would have there.
+  // The walls are drawn in the whole-screen window, each only inside its
+  // boxes (absolute), where the pixels are exactly those of the whole wall.
   const auto& whole = rmcoor[0];
   const int ox = whole[0], oy = whole[1];
   const Box window{whole[0], whole[1], whole[2], whole[3]};
@@ -295,18 +294,11 @@ void paint_walls(const DrawTable& table, Screen& screen, const WindowTable& rmco
       screen.setcolor(brown);
       continue;
     }
+    if (b.count == 0) continue;
     screen.setfillstyle(solid_fill, w.kleur);
-    for (int i = 0; i < b.count; ++i) {
-      const Box c{std::max(b.box[i].left, window.left), std::max(b.box[i].top, window.top),
-                  std::min(b.box[i].right, window.right), std::min(b.box[i].bottom, window.bottom)};
-      if (c.left > c.right || c.top > c.bottom) continue;
-      const int dx = ox - c.left, dy = oy - c.top;
-      const int plot[10] = {w.xx1t + dx, w.yyb1 + dy, w.xx1t + dx, w.yyt1 + dy, w.xx2t + dx,
-                            w.yyt2 + dy, w.xx2t + dx, w.yyb2 + dy, w.xx1t + dx, w.yyb1 + dy};
-      screen.setviewport(c.left, c.top, c.right, c.bottom, 1);
-      screen.fillpoly(5, plot);
-    }
-    screen.setviewport(whole[0], whole[1], whole[2], whole[3], 1);
+    const int plot[10] = {w.xx1t, w.yyb1, w.xx1t, w.yyt1, w.xx2t, w.yyt2, w.xx2t, w.yyb2, w.xx1t, w.yyb1};
+    for (int i = 0; i < b.count; ++i)
+      screen.fillpoly_within(5, plot, b.box[i].left, b.box[i].top, b.box[i].right, b.box[i].bottom);
   }
 }
 

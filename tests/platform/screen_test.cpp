@@ -5,7 +5,10 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <array>
 #include <functional>
+#include <memory>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -308,6 +311,113 @@ TEST(ScreenFillpoly, WallsSharingEdgesLeaveNoGaps) {
     double bottom = 200 + 3 * (i + f);
     for (int y = static_cast<int>(std::ceil(top + 1)); y < bottom - 1; ++y)
       ASSERT_NE(at(s, x, y), 0) << x << "," << y;
+  }
+}
+
+// Upright walls as the outside view paints them, (x1, b1), (x1, t1),
+// (x2, t2), (x2, b2), closed: fillpoly takes a shorter way for them, which
+// must give the very pixels of the general fill. The same polygon started at
+// its second corner is not in that form and takes the general way.
+struct WallCase {
+  int x1, b1, t1, x2, t2, b2;
+};
+
+std::vector<int> wall_points(const WallCase& w) {
+  return {w.x1, w.b1, w.x1, w.t1, w.x2, w.t2, w.x2, w.b2, w.x1, w.b1};
+}
+
+std::vector<int> general_points(const WallCase& w) {
+  return {w.x1, w.t1, w.x2, w.t2, w.x2, w.b2, w.x1, w.b1, w.x1, w.t1};
+}
+
+// Where pages differ, or "".
+std::string first_difference(const Screen& a, const Screen& b) {
+  const Page &pa = a.page_pixels(0), &pb = b.page_pixels(0);
+  for (std::size_t i = 0; i < pa.size(); ++i)
+    if (pa[i] != pb[i])
+      return "pixel (" + std::to_string(i % screen_width) + ", " + std::to_string(i / screen_width) +
+             "): " + std::to_string(pa[i]) + " against " + std::to_string(pb[i]);
+  return "";
+}
+
+TEST(ScreenFillpoly, WallsGiveThePixelsOfTheGeneralFillWholeAndWithinARectangle) {
+  constexpr int big = 1 << 29;  // about where the shorter way stops taking walls
+  const WallCase edge_cases[] = {
+      {100, 200, 50, 300, 80, 190},      // plain
+      {300, 190, 80, 100, 200, 50},      // given right to left
+      {100, 50, 200, 300, 190, 80},      // tops below bottoms
+      {100, 120, 120, 300, 120, 120},    // one row
+      {100, 150, 100, 101, 100, 150},    // two columns
+      {100, 150, 100, 300, 300, 151},    // bottom flat, top steep-ish up to the width
+      {100, 150, 100, 140, 150, 100},    // both edges as steep as they may be
+      {100, 150, 100, 130, 190, 100},    // a steep top: the general way
+      {100, 150, 100, 140, 141, 150},    // a top one row steeper than the width
+      {100, 200, 50, 300, 220, 40},      // the long edges cross
+      {100, 100, 100, 300, 50, 200},     // a point on the left, widening
+      {-500, 400, -80, 900, 10, 500},    // past every side of the page
+      {-100000, 90000, -70000, 100000, -100000, 80000},
+      {-big + 1, 0, 1, big - 1, 2, 3},   // at the limit
+      {-big, -big, 5, big, 7, big},      // just past it
+      {INT_MIN, INT_MAX, INT_MIN, INT_MAX, INT_MIN, INT_MAX},
+  };
+  std::mt19937 gen(5);
+  auto any = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(gen); };
+  std::vector<WallCase> walls(std::begin(edge_cases), std::end(edge_cases));
+  for (int i = 0; i < 3000; ++i) {
+    WallCase w;
+    w.x1 = any(-40, 680);
+    w.x2 = i % 5 == 0 ? w.x1 + any(-6, 6) : any(-40, 680);
+    const int spread = i % 3 == 0 ? 400 : 40;
+    w.b1 = any(-20, 370), w.b2 = w.b1 + any(-spread, spread);
+    w.t1 = w.b1 - any(-10, spread), w.t2 = w.b2 - any(-10, spread);
+    walls.push_back(w);
+  }
+  for (std::size_t i = 0; i < walls.size(); ++i) {
+    const WallCase& w = walls[i];
+    // The whole screen (as the view paints), and odd viewports, clipping or not.
+    const bool whole_screen = i < std::size(edge_cases) || i % 2 == 0;
+    const int vl = whole_screen ? 0 : any(-20, 300), vt = whole_screen ? 0 : any(-20, 200);
+    const int vr = whole_screen ? 639 : vl + any(-5, 400), vb = whole_screen ? 349 : vt + any(-5, 200);
+    const int clip = whole_screen || any(0, 3) != 0;
+    const int pattern = std::array{solid_fill, solid_fill, hatch_fill, empty_fill}[i % 4];
+    const int l = any(-20, 660), t = any(-20, 360);
+    const int r = l + any(-3, 80), b = t + any(-3, 60);
+    auto screen = [&] {
+      auto s = std::make_unique<Screen>();
+      s->setfillstyle(solid_fill, cyan);
+      s->bar(0, 0, 639, 349);  // what was not drawn stays cyan
+      s->setviewport(vl, vt, vr, vb, clip);
+      s->setcolor(brown);
+      s->setfillstyle(pattern, 1 + static_cast<int>(i % 14));
+      return s;
+    };
+    // Viewport coordinates: the wall moved by the viewport's origin.
+    const auto shifted = [&](std::vector<int> p) {
+      for (std::size_t k = 0; k < p.size(); k += 2)
+        if (p[k] > INT_MIN + 400 && p[k] < INT_MAX - 400) p[k] -= vl, p[k + 1] -= vt;
+      return p;
+    };
+    const std::vector<int> fast = shifted(wall_points(w)), general = shifted(general_points(w));
+    auto a = screen(), g = screen(), part = screen();
+    a->fillpoly(5, fast.data());
+    g->fillpoly(5, general.data());
+    const std::string whole = first_difference(*a, *g);
+    ASSERT_EQ(whole, "") << "wall " << i;
+    a = screen();
+    a->fillpoly(4, fast.data());  // not closed by the caller
+    ASSERT_EQ(first_difference(*a, *g), "") << "wall " << i << " of four points";
+
+    // Within a rectangle: the general fill's pixels inside it, cyan outside.
+    part->fillpoly_within(5, fast.data(), l, t, r, b);
+    const Page &pp = part->page_pixels(0), &pg = g->page_pixels(0);
+    for (int y = 0; y < screen_height; ++y)
+      for (int x = 0; x < screen_width; ++x) {
+        const std::size_t k = static_cast<std::size_t>(y * screen_width + x);
+        const bool inside = x >= l && x <= r && y >= t && y <= b;
+        if (pp[k] != (inside ? pg[k] : std::uint8_t{cyan}))
+          FAIL() << "wall " << i << " within " << l << "," << t << " - " << r << "," << b << " at " << x
+                 << "," << y;
+      }
   }
 }
 

@@ -447,16 +447,27 @@ void paint_wall(const Canvas& cv, const WallShape& w, int pattern, std::uint8_t 
   const i64 y0 = std::max(c.top, std::min(w.at, w.bt)), y1 = std::min(c.bottom, std::max(w.ab, w.bb));
   if (in0 <= in1) {
     WallEdge top(w.at, w.bt, d), bottom(w.ab, w.bb, d);
-    for (i64 y = y0; y <= y1; ++y) {
-      const WallEdge::Row t = top.row(y), b = bottom.row(y);
-      // Columns whose top pixel is on or above the row and bottom pixel on
-      // or below it.
-      const i64 lo = std::max(top.down() ? 0 : t.first, bottom.down() ? b.first : 0);
-      const i64 hi = std::min(top.down() ? t.next - 1 : d, bottom.down() ? d : b.next - 1);
-      if (lo > hi) continue;
-      cv.span(y, std::max(w.xl + lo, in0), std::min(w.xl + hi, in1), pattern, fill);
-      cv.span(y, std::max(w.xl + t.first, in0), std::min(w.xl + t.next - 1, in1), solid_fill, colour);
-      cv.span(y, std::max(w.xl + b.first, in0), std::min(w.xl + b.next - 1, in1), solid_fill, colour);
+    auto edge_rows = [&](i64 from, i64 to) {
+      for (i64 y = from; y <= to; ++y) {
+        const WallEdge::Row t = top.row(y), b = bottom.row(y);
+        // Columns whose top pixel is on or above the row and bottom pixel on
+        // or below it.
+        const i64 lo = std::max(top.down() ? 0 : t.first, bottom.down() ? b.first : 0);
+        const i64 hi = std::min(top.down() ? t.next - 1 : d, bottom.down() ? d : b.next - 1);
+        if (lo > hi) continue;
+        cv.span(y, std::max(w.xl + lo, in0), std::min(w.xl + hi, in1), pattern, fill);
+        cv.span(y, std::max(w.xl + t.first, in0), std::min(w.xl + t.next - 1, in1), solid_fill, colour);
+        cv.span(y, std::max(w.xl + b.first, in0), std::min(w.xl + b.next - 1, in1), solid_fill, colour);
+      }
+    };
+    // Below every top pixel and above every bottom one, a row is all fill.
+    const i64 band0 = std::max(w.at, w.bt) + 1, band1 = std::min(w.ab, w.bb) - 1;
+    if (band0 <= band1) {
+      edge_rows(y0, std::min(y1, band0 - 1));
+      for (i64 y = std::max(y0, band0); y <= std::min(y1, band1); ++y) cv.span(y, in0, in1, pattern, fill);
+      edge_rows(std::max(y0, band1 + 1), y1);
+    } else {
+      edge_rows(y0, y1);
     }
   }
   for (const auto& [x, ya, yb] : {std::tuple{w.xl, w.at, w.ab}, std::tuple{w.xr, w.bt, w.bb}}) {

@@ -69,9 +69,10 @@ static_assert(blocks % group == 0);
 constexpr int max_boxes = 8;
 constexpr int min_gap = 2;
 
+// Where a wall's boxes lie in the pass's list of boxes.
 struct WallBoxes {
   int count = 0;  // 0: the wall is hidden, -1: a bare line, drawn whole
-  Box box[max_boxes];
+  int first = 0;
 };
 
 // The row of a shallow line's pixel in column x, as the screen's line draws
@@ -144,17 +145,17 @@ void grow(Box& b, int right, int top, int bottom) {
 
 // The boxes of wall w (absolute coordinates) that may show past the cover,
 // then the rows it surely fills added to the cover.
-void visible_boxes(const Wall& w, const Box& window, Cover& cov, WallBoxes& out) {
-  out.count = 0;
+int visible_boxes(const Wall& w, const Box& window, Cover& cov, Box* box) {
+  int count = 0;
   const int xl = std::min(w.xx1t, w.xx2t), xr = std::max(w.xx1t, w.xx2t);
   const int row_lo = std::min({w.yyb1, w.yyt1, w.yyb2, w.yyt2});
   const int row_hi = std::max({w.yyb1, w.yyt1, w.yyb2, w.yyt2});
   const int x0 = std::max(xl, 0), x1 = std::min(xr, screen_width - 1);
-  if (x0 > x1 || row_hi < 0 || row_lo >= screen_height) return;
-  if (covered(cov, x0 / block, x1 / block, row_lo, row_hi)) return;
+  if (x0 > x1 || row_hi < 0 || row_lo >= screen_height) return 0;
+  if (covered(cov, x0 / block, x1 / block, row_lo, row_hi)) return 0;
   if (xl == xr) {
-    out.box[out.count++] = {xl, row_lo, xl, row_hi};  // an upright line, shown whole
-    return;
+    box[count++] = {xl, row_lo, xl, row_hi};  // an upright line, shown whole
+    return count;
   }
   // Left end to right end, whichever way the wall was given.
   const bool flip = w.xx1t > w.xx2t;
@@ -182,14 +183,14 @@ void visible_boxes(const Wall& w, const Box& window, Cover& cov, WallBoxes& out)
   auto show = [&](int track, int bi, int c0, int c1, int vlo, int vhi) {
     if (vlo > vhi) return;
     int& o = open[track];
-    if (o >= 0 && (bi - last_shown[track] <= min_gap || out.count == max_boxes)) {
-      grow(out.box[o], c1, vlo, vhi);
-    } else if (out.count < max_boxes) {
-      o = out.count++;
-      out.box[o] = {c0, vlo, c1, vhi};
+    if (o >= 0 && (bi - last_shown[track] <= min_gap || count == max_boxes)) {
+      grow(box[o], c1, vlo, vhi);
+    } else if (count < max_boxes) {
+      o = count++;
+      box[o] = {c0, vlo, c1, vhi};
     } else {
-      o = out.count - 1;  // out of boxes: the last one takes it
-      Box& b = out.box[o];
+      o = count - 1;  // out of boxes: the last one takes it
+      Box& b = box[o];
       b.left = std::min(b.left, c0);
       grow(b, std::max(b.right, c1), vlo, vhi);
     }
@@ -257,6 +258,7 @@ void visible_boxes(const Wall& w, const Box& window, Cover& cov, WallBoxes& out)
     }
   }
   for (int g = changed_from / group; g <= changed_to / group && changed_to >= 0; ++g) cov.regroup(g);
+  return count;
 }
 
 }  // namespace
@@ -268,11 +270,13 @@ void paint_walls(const DrawTable& table, Screen& screen, const WindowTable& rmco
   const int ox = whole[0], oy = whole[1];
   const Box window{whole[0], whole[1], whole[2], whole[3]};
 
-  static thread_local std::array<WallBoxes, max_walls> boxes;
+  static thread_local std::array<WallBoxes, max_walls> shown;
+  static thread_local std::array<Box, max_walls * max_boxes> boxes;
   Cover cov;
+  int used = 0;
   for (int k = table.np - 1; k >= 0; --k) {
     const Wall& w = table.walls[static_cast<std::size_t>(table.nptab[static_cast<std::size_t>(k)])];
-    WallBoxes& b = boxes[static_cast<std::size_t>(k)];
+    WallBoxes& b = shown[static_cast<std::size_t>(k)];
     if (w.yyb1 < 0) {
       b.count = -1;  // a bare line: drawn whole, covers nothing
       continue;
@@ -281,13 +285,15 @@ void paint_walls(const DrawTable& table, Screen& screen, const WindowTable& rmco
     Wall a = w;
     a.xx1t += ox, a.xx2t += ox;
     a.yyb1 += oy, a.yyt1 += oy, a.yyb2 += oy, a.yyt2 += oy;
-    visible_boxes(a, window, cov, b);
+    b.first = used;
+    b.count = visible_boxes(a, window, cov, &boxes[static_cast<std::size_t>(used)]);
+    used += b.count;
   }
 
   screen.setcolor(brown);
   for (int k = 0; k < table.np; ++k) {
     const Wall& w = table.walls[static_cast<std::size_t>(table.nptab[static_cast<std::size_t>(k)])];
-    const WallBoxes& b = boxes[static_cast<std::size_t>(k)];
+    const WallBoxes& b = shown[static_cast<std::size_t>(k)];
     if (b.count < 0) {
       screen.setcolor(yellow);
       screen.line(w.xx1t, w.yyt1, w.xx2t, w.yyt2);
@@ -297,8 +303,10 @@ void paint_walls(const DrawTable& table, Screen& screen, const WindowTable& rmco
     if (b.count == 0) continue;
     screen.setfillstyle(solid_fill, w.kleur);
     const int plot[10] = {w.xx1t, w.yyb1, w.xx1t, w.yyt1, w.xx2t, w.yyt2, w.xx2t, w.yyb2, w.xx1t, w.yyb1};
-    for (int i = 0; i < b.count; ++i)
-      screen.fillpoly_within(5, plot, b.box[i].left, b.box[i].top, b.box[i].right, b.box[i].bottom);
+    for (int i = b.first; i < b.first + b.count; ++i) {
+      const Box& c = boxes[static_cast<std::size_t>(i)];
+      screen.fillpoly_within(5, plot, c.left, c.top, c.right, c.bottom);
+    }
   }
 }
 

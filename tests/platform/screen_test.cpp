@@ -5,6 +5,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <memory>
@@ -66,9 +67,10 @@ TEST(Screen, PixelOutsideThePageIsMinusOne) {
 // The pixels a line of the screen sets, as (x, y), in page order.
 Points drawn(const Screen& s, int c) {
   Points p;
+  const Page& page = s.page_pixels(s.activepage());
   for (int y = 0; y < screen_height; ++y)
     for (int x = 0; x < screen_width; ++x)
-      if (at(s, x, y) == c) p.emplace_back(x, y);
+      if (page[static_cast<std::size_t>(y * screen_width + x)] == c) p.emplace_back(x, y);
   return p;
 }
 
@@ -119,6 +121,64 @@ TEST(ScreenLine, BothEndsOnePixelPerStepAndTheSameEitherWay) {
       double off = steep ? x - (l[0] + t * dx) : y - (l[1] + t * dy);
       EXPECT_LE(std::abs(off), 0.5) << x << "," << y;
     }
+  }
+}
+
+// Every line, clipped or not: at i steps along its major axis from the end
+// with the smaller major coordinate, round(i * dm / d) steps across it with
+// halves rounded up, and of those pixels exactly the ones inside the
+// viewport's clip. Long shallow lines are drawn run by run, the rest pixel
+// by pixel; lines far off the page start their pixels part way along.
+TEST(ScreenLine, PixelsOfTheRoundingRuleInsideTheClip) {
+  struct Line {
+    long long x1, y1, x2, y2;
+  };
+  std::vector<Line> lines = {
+      {0, 0, 639, 0},          {5, 10, 630, 60},        {630, 61, 5, 11},      {20, 300, 619, 290},
+      {0, 0, 639, 79},         {0, 0, 639, 80},         {0, 0, 639, 81},       {100, 100, 101, 300},
+      {7, 3, 7, 340},          {50, 50, 50, 50},        {-5000, 170, 7000, 180}, {-100000, -99000, 100000, 99500},
+      {INT_MIN, 3, INT_MAX, 5}, {INT_MIN, INT_MIN, INT_MAX, INT_MAX}, {-300, 400, 900, -60}};
+  std::mt19937 gen(11);
+  auto any = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(gen); };
+  for (int i = 0; i < 3000; ++i) {
+    const int x1 = any(-200, 840), y1 = any(-100, 450);
+    const int len = std::array{8, 40, 700, 3000}[i % 4];
+    lines.push_back({x1, y1, x1 + any(-len, len), y1 + any(-len / (1 + i % 9), len / (1 + i % 9))});
+  }
+  for (std::size_t n = 0; n < lines.size(); ++n) {
+    const Line& l = lines[n];
+    const bool whole = n < 15 || n % 3 == 0;
+    const int vl = whole ? 0 : any(-20, 400), vt = whole ? 0 : any(-20, 250);
+    const int vr = whole ? 639 : vl + any(-2, 300), vb = whole ? 349 : vt + any(-2, 150);
+    Screen s;
+    s.setviewport(vl, vt, vr, vb, 1);
+    // Viewport coordinates where they fit an int.
+    const auto rel = [](long long v, int o) {
+      return static_cast<int>(std::clamp(v - o, static_cast<long long>(INT_MIN), static_cast<long long>(INT_MAX)));
+    };
+    const int x1 = rel(l.x1, vl), y1 = rel(l.y1, vt), x2 = rel(l.x2, vl), y2 = rel(l.y2, vt);
+    s.line(x1, y1, x2, y2);
+    // The rule on the absolute ends actually drawn.
+    const long long ax1 = x1 + static_cast<long long>(vl), ay1 = y1 + static_cast<long long>(vt);
+    const long long ax2 = x2 + static_cast<long long>(vl), ay2 = y2 + static_cast<long long>(vt);
+    const bool steep = std::llabs(ay2 - ay1) > std::llabs(ax2 - ax1);
+    long long a0 = steep ? ay1 : ax1, b0 = steep ? ax1 : ay1, a1 = steep ? ay2 : ax2, b1 = steep ? ax2 : ay2;
+    if (a1 < a0) std::swap(a0, a1), std::swap(b0, b1);
+    const long long d = a1 - a0, dm = std::llabs(b1 - b0), step = b1 >= b0 ? 1 : -1;
+    Points want;
+    const long long amin = steep ? std::max(vt, 0) : std::max(vl, 0);
+    const long long amax = steep ? std::min(vb, 349) : std::min(vr, 639);
+    for (long long a = std::max(a0, amin); a <= std::min(a1, amax); ++a) {
+      const __int128 i = a - a0;
+      const long long off = d == 0 ? 0 : static_cast<long long>((2 * i * dm + d) / (2 * static_cast<__int128>(d)));
+      const long long b = b0 + step * off;
+      const long long x = steep ? b : a, y = steep ? a : b;
+      if (x >= std::max(vl, 0) && x <= std::min(vr, 639) && y >= std::max(vt, 0) && y <= std::min(vb, 349))
+        want.emplace_back(static_cast<int>(x), static_cast<int>(y));
+    }
+    std::sort(want.begin(), want.end(), [](auto p, auto q) { return std::pair(p.second, p.first) < std::pair(q.second, q.first); });
+    ASSERT_EQ(drawn(s, white), want) << "line " << n << ": " << l.x1 << "," << l.y1 << " - " << l.x2 << ","
+                                     << l.y2 << " in " << vl << "," << vt << " - " << vr << "," << vb;
   }
 }
 

@@ -585,8 +585,8 @@ void Screen::outtextxy(int x, int y, std::string_view text) {
       // pick the colour where the glyph has a stroke and keep the rest.
       const std::uint64_t colour8 = 0x0101010101010101ull * c;
       std::uint8_t* cell = cv.pixels + top * screen_width + left;
+      // Blank rows too: a test for them costs more than it saves.
       for (int r = 0; r < 8; ++r, cell += screen_width) {
-        if (glyph[r] == 0) continue;
         const std::uint64_t mask = glyph_row_masks[glyph[r]];
         std::uint64_t row;
         std::memcpy(&row, cell, 8);

@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
-#include <tuple>
 #include <memory>
+#include <tuple>
 #include <vector>
 
 // Conventions of this screen that callers may rely on:

@@ -408,8 +408,9 @@ TEST(ScreenFillpoly, WallsGiveThePixelsOfTheGeneralFillWholeAndWithinARectangle)
       {100, 50, 200, 300, 190, 80},      // tops below bottoms
       {100, 120, 120, 300, 120, 120},    // one row
       {100, 150, 100, 101, 100, 150},    // two columns
-      {100, 150, 100, 300, 300, 151},    // bottom flat, top steep-ish up to the width
-      {100, 150, 100, 140, 150, 100},    // both edges as steep as they may be
+      {200, 150, 100, 200, 90, 160},     // no width: a line
+      {100, 300, 100, 300, 300, 301},    // a top falling by the width, the bottom nearly level
+      {100, 150, 100, 140, 140, 190},    // both edges as steep as they may be
       {100, 150, 100, 130, 190, 100},    // a steep top: the general way
       {100, 150, 100, 140, 141, 150},    // a top one row steeper than the width
       {100, 200, 50, 300, 220, 40},      // the long edges cross
@@ -451,10 +452,10 @@ TEST(ScreenFillpoly, WallsGiveThePixelsOfTheGeneralFillWholeAndWithinARectangle)
       s->setfillstyle(pattern, 1 + static_cast<int>(i % 14));
       return s;
     };
-    // Viewport coordinates: the wall moved by the viewport's origin.
+    // Viewport coordinates: the wall moved by the viewport's origin (none
+    // for the edge cases, which keep their far coordinates).
     const auto shifted = [&](std::vector<int> p) {
-      for (std::size_t k = 0; k < p.size(); k += 2)
-        if (p[k] > INT_MIN + 400 && p[k] < INT_MAX - 400) p[k] -= vl, p[k + 1] -= vt;
+      for (std::size_t k = 0; k < p.size(); k += 2) p[k] -= vl, p[k + 1] -= vt;
       return p;
     };
     const std::vector<int> fast = shifted(wall_points(w)), general = shifted(general_points(w));

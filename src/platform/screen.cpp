@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <memory>
+#include <tuple>
 #include <vector>
 
 // Conventions of this screen that callers may rely on:
@@ -189,10 +191,13 @@ struct Canvas {
     }
     // Offset at pixel i: floor((2 i dm + d) / (2 d)); kept as quotient q and
     // remainder r of the running numerator.
-    i64 q, r;
-    {
-      // 2 * first * dm can exceed 64 bits only for coordinates near the int
-      // limits; do that one product wide.
+    i64 q = 0, r = d;  // at the first end: no division
+    if (first != 0 && d < (i64{1} << 30)) {
+      // first, dm <= d < 2^30: the numerator fits 64 bits.
+      q = (2 * first * dm + d) / (2 * d);
+      r = (2 * first * dm + d) % (2 * d);
+    } else if (first != 0) {
+      // Only coordinates near the int limits take the wide product.
       __int128 num = static_cast<__int128>(2) * first * dm + d;
       __int128 den = static_cast<__int128>(2) * d;
       q = static_cast<i64>(num / den);
@@ -209,19 +214,25 @@ struct Canvas {
     i64 at = steep ? (a0 + first) * screen_width + b : b * screen_width + a0 + first;
     if (!steep && inc * 8 <= den) {
       // A shallow line is a series of horizontal runs; with runs of eight
-      // pixels or more on average, one division per run and a memset beat
-      // the pixel loop. The pixels are the same.
-      for (i64 i = first; i <= last;) {
-        i64 run = inc == 0 ? last - i + 1 : (den - r + inc - 1) / inc;
-        i64 len = std::min(run, last - i + 1);
-        if (b >= bmin && b <= bmax) std::memset(px + b * screen_width + a0 + i, c, static_cast<std::size_t>(len));
-        i += len;
-        if (len == run) {
-          r += run * inc - den;
-          b += step;
-        }
+      // pixels or more on average, filling run by run beats the pixel loop.
+      // The pixels are the same. A run ends at the first pixel where r
+      // reaches den; after the first run r < inc, and with den = whole * inc
+      // + part the next run is whole pixels long, one more while r < part.
+      if (inc == 0) {
+        if (b >= bmin && b <= bmax) fill_bytes(px + at, c, static_cast<std::size_t>(last - first + 1));
+        return;
       }
-      return;
+      const i64 whole = den / inc, part = den % inc;
+      i64 run = (den - r + inc - 1) / inc;
+      for (i64 i = first;;) {
+        const i64 len = std::min(run, last - i + 1);
+        if (b >= bmin && b <= bmax) fill_bytes(px + b * screen_width + a0 + i, c, static_cast<std::size_t>(len));
+        i += len;
+        if (i > last) return;
+        r += run * inc - den;
+        b += step;
+        run = r < part ? whole + 1 : whole;
+      }
     }
     if (steep && dm == 0) {
       // An upright line: one column, no minor steps.
@@ -344,11 +355,134 @@ void fill_rows(const Canvas& cv, const Edge* edges, int ne, i64 top, i64 bottom,
   }
 }
 
-}  // namespace
+// An upright wall: two points on each of two columns, (xl, at) above or on
+// (xl, ab) and (xr, bt) above or on (xr, bb), xl < xr, both long edges
+// shallow (they rise or fall by at most the width). Absolute coordinates,
+// small enough that the products below fit 64 bits.
+struct WallShape {
+  i64 xl, at, ab, xr, bt, bb;
+};
 
-void Screen::fillpoly(int n, const int* points) {
-  if (n < 1 || !points) return;
-  Canvas cv = canvas(drawn_page(), vp_left_, vp_top_, vp_right_, vp_bottom_, clip_);
+// Whether the polygon is such a wall: the points (x1, b1), (x1, t1),
+// (x2, t2), (x2, b2), closed or not, in either direction across the screen
+// and with its tops above or below its bottoms (the same four sides either
+// way), the long edges apart.
+bool as_wall(const Canvas& cv, int n, const int* p, WallShape& w) {
+  if (n != 4 && !(n == 5 && p[8] == p[0] && p[9] == p[1])) return false;
+  if (p[0] != p[2] || p[4] != p[6] || p[0] == p[4]) return false;
+  i64 x1 = cv.ox + p[0], b1 = cv.oy + p[1], t1 = cv.oy + p[3];
+  i64 x2 = cv.ox + p[4], t2 = cv.oy + p[5], b2 = cv.oy + p[7];
+  constexpr i64 limit = i64{1} << 29;
+  for (i64 v : {x1, b1, t1, x2, t2, b2})
+    if (v <= -limit || v >= limit) return false;
+  if (x1 > x2) {
+    std::swap(x1, x2);
+    std::swap(b1, b2);
+    std::swap(t1, t2);
+  }
+  if (t1 > b1 || t2 > b2) {
+    if (t1 < b1 || t2 < b2) return false;  // the long edges cross
+    std::swap(t1, b1);
+    std::swap(t2, b2);
+  }
+  const i64 d = x2 - x1;
+  if (std::llabs(t2 - t1) > d || std::llabs(b2 - b1) > d) return false;
+  w = {x1, t1, b1, x2, t2, b2};
+  return true;
+}
+
+// A long edge of a wall from its left end (xl, y0) to its right end: in
+// column xl + i (0 <= i <= d) its outline pixel lies q(i) = floor((2 i m + d)
+// / (2 d)) rows from y0 toward the right end (s rows a step), as
+// Canvas::line draws it.
+class WallEdge {
+ public:
+  WallEdge(i64 y0, i64 y1, i64 d) : y0_(y0), m_(std::llabs(y1 - y0)), d_(d), s_(y1 >= y0 ? 1 : -1) {}
+  // On row y: the columns (offsets from xl) whose pixel lies on the row
+  // are first .. next - 1; those whose pixel lies on or above it are 0 ..
+  // next - 1 when the edge goes down, first .. d when it goes up, and the
+  // other way round for on or below.
+  struct Row {
+    i64 first, next;
+  };
+  Row row(i64 y) {
+    const i64 k = s_ * (y - y0_);
+    // Rows are asked for one after the other: one end is the last one's.
+    if (k == k_ + 1)
+      last_ = {last_.next, first(k + 1)};
+    else if (k == k_ - 1)
+      last_ = {first(k), last_.first};
+    else if (k != k_)
+      last_ = {first(k), first(k + 1)};
+    k_ = k;
+    return last_;
+  }
+  bool down() const { return s_ > 0; }
+
+ private:
+  // The first i with q(i) >= k: ceil((2k - 1) d / (2m)) for 0 < k <= m.
+  i64 first(i64 k) const {
+    if (k <= 0) return 0;
+    if (k > m_) return d_ + 1;
+    const i64 num = (2 * k - 1) * d_, den = 2 * m_;
+    return num / den + (num % den != 0 ? 1 : 0);
+  }
+  i64 y0_, m_, d_;
+  int s_;
+  i64 k_ = std::numeric_limits<i64>::min() / 2;
+  Row last_{0, 0};
+};
+
+// The wall as fillpoly fills and outlines it. Its outline has one pixel in
+// every column on each long edge and the whole of both sides; the fill
+// covers, in each column between the sides, the rows strictly between the
+// two outline pixels (their centres lie strictly inside), and nothing the
+// outline does not paint over outside them. So each row is one run of fill
+// with the edges' runs of outline on it, found from the rows alone.
+void paint_wall(const Canvas& cv, const WallShape& w, int pattern, std::uint8_t fill, std::uint8_t colour) {
+  const Rect& c = cv.clip;
+  if (c.empty()) return;
+  const i64 d = w.xr - w.xl;
+  const i64 in0 = std::max(w.xl + 1, c.left), in1 = std::min(w.xr - 1, c.right);  // between the sides
+  const i64 y0 = std::max(c.top, std::min(w.at, w.bt)), y1 = std::min(c.bottom, std::max(w.ab, w.bb));
+  if (in0 <= in1) {
+    WallEdge top(w.at, w.bt, d), bottom(w.ab, w.bb, d);
+    auto edge_rows = [&](i64 from, i64 to) {
+      for (i64 y = from; y <= to; ++y) {
+        const WallEdge::Row t = top.row(y), b = bottom.row(y);
+        // Columns whose top pixel is on or above the row and bottom pixel on
+        // or below it.
+        const i64 lo = std::max(top.down() ? 0 : t.first, bottom.down() ? b.first : 0);
+        const i64 hi = std::min(top.down() ? t.next - 1 : d, bottom.down() ? d : b.next - 1);
+        if (lo > hi) continue;
+        cv.span(y, std::max(w.xl + lo, in0), std::min(w.xl + hi, in1), pattern, fill);
+        cv.span(y, std::max(w.xl + t.first, in0), std::min(w.xl + t.next - 1, in1), solid_fill, colour);
+        cv.span(y, std::max(w.xl + b.first, in0), std::min(w.xl + b.next - 1, in1), solid_fill, colour);
+      }
+    };
+    // Below every top pixel and above every bottom one, a row is all fill.
+    const i64 band0 = std::max(w.at, w.bt) + 1, band1 = std::min(w.ab, w.bb) - 1;
+    if (band0 <= band1) {
+      edge_rows(y0, std::min(y1, band0 - 1));
+      for (i64 y = std::max(y0, band0); y <= std::min(y1, band1); ++y) cv.span(y, in0, in1, pattern, fill);
+      edge_rows(std::max(y0, band1 + 1), y1);
+    } else {
+      edge_rows(y0, y1);
+    }
+  }
+  for (const auto& [x, ya, yb] : {std::tuple{w.xl, w.at, w.ab}, std::tuple{w.xr, w.bt, w.bb}}) {
+    if (x < c.left || x > c.right) continue;
+    for (i64 y = std::max(ya, c.top); y <= std::min(yb, c.bottom); ++y) cv.pixels[y * screen_width + x] = colour;
+  }
+}
+
+void fill_polygon(const Canvas& cv, int n, const int* points, int pattern, std::uint8_t fill,
+                  std::uint8_t colour) {
+  WallShape wall;
+  if (as_wall(cv, n, points, wall)) {
+    paint_wall(cv, wall, pattern, fill, colour);
+    return;
+  }
 
   // Room for the polygons the program draws (at most a few dozen points)
   // without touching the heap; a larger one takes a heap buffer.
@@ -369,7 +503,7 @@ void Screen::fillpoly(int n, const int* points) {
   int ne = 0;
   i64 ymin = 0, ymax = 0, extent = 0;
   for (int i = 0; i < n; ++i) {
-    int j = (i + 1) % n;
+    const int j = i + 1 == n ? 0 : i + 1;
     i64 xa = cv.ox + points[2 * i], ya = cv.oy + points[2 * i + 1];
     i64 xb = cv.ox + points[2 * j], yb = cv.oy + points[2 * j + 1];
     if (i == 0) ymin = ymax = ya;
@@ -385,21 +519,35 @@ void Screen::fillpoly(int n, const int* points) {
 
   i64 top = std::max(ymin, cv.clip.top), bottom = std::min(ymax, cv.clip.bottom);
   if (ne >= 2 && top <= bottom && !cv.clip.empty()) {
-    auto fill = static_cast<std::uint8_t>(fill_colour_);
     // Products of coordinate differences fit 64 bits while every coordinate
     // stays below 2^30; only absurd inputs take the slower wide arithmetic.
     if (extent < (i64{1} << 30))
-      fill_rows<i64>(cv, edges, ne, top, bottom, xs, fill_pattern_, fill);
+      fill_rows<i64>(cv, edges, ne, top, bottom, xs, pattern, fill);
     else
-      fill_rows<__int128>(cv, edges, ne, top, bottom, xs, fill_pattern_, fill);
+      fill_rows<__int128>(cv, edges, ne, top, bottom, xs, pattern, fill);
   }
 
-  auto c = static_cast<std::uint8_t>(colour_);
   for (int i = 0; i < n; ++i) {
-    int j = (i + 1) % n;
+    const int j = i + 1 == n ? 0 : i + 1;
     cv.line(cv.ox + points[2 * i], cv.oy + points[2 * i + 1], cv.ox + points[2 * j],
-            cv.oy + points[2 * j + 1], c);
+            cv.oy + points[2 * j + 1], colour);
   }
+}
+
+}  // namespace
+
+void Screen::fillpoly(int n, const int* points) {
+  if (n < 1 || !points) return;
+  fill_polygon(canvas(drawn_page(), vp_left_, vp_top_, vp_right_, vp_bottom_, clip_), n, points,
+               fill_pattern_, static_cast<std::uint8_t>(fill_colour_), static_cast<std::uint8_t>(colour_));
+}
+
+void Screen::fillpoly_within(int n, const int* points, int left, int top, int right, int bottom) {
+  if (n < 1 || !points) return;
+  Canvas cv = canvas(drawn_page(), vp_left_, vp_top_, vp_right_, vp_bottom_, clip_);
+  cv.clip = intersect(cv.clip, {left, top, right, bottom});
+  fill_polygon(cv, n, points, fill_pattern_, static_cast<std::uint8_t>(fill_colour_),
+               static_cast<std::uint8_t>(colour_));
 }
 
 namespace {
@@ -437,8 +585,8 @@ void Screen::outtextxy(int x, int y, std::string_view text) {
       // pick the colour where the glyph has a stroke and keep the rest.
       const std::uint64_t colour8 = 0x0101010101010101ull * c;
       std::uint8_t* cell = cv.pixels + top * screen_width + left;
+      // Blank rows too: a test for them costs more than it saves.
       for (int r = 0; r < 8; ++r, cell += screen_width) {
-        if (glyph[r] == 0) continue;
         const std::uint64_t mask = glyph_row_masks[glyph[r]];
         std::uint64_t row;
         std::memcpy(&row, cell, 8);

@@ -82,6 +82,10 @@ class Screen {
   // points holds n (x, y) pairs: 2 * n ints.
   void drawpoly(int n, const int* points);             // n - 1 joined lines
   void fillpoly(int n, const int* points);             // closed, filled, outlined
+  // fillpoly drawn only inside the absolute rectangle (and the viewport's
+  // clip, as ever): there exactly the pixels fillpoly draws, nothing
+  // elsewhere. Painting a figure a part at a time costs only the parts.
+  void fillpoly_within(int n, const int* points, int left, int top, int right, int bottom);
   // 8 x 8 glyphs in the drawing colour, top-left of the first at (x, y);
   // pixels between strokes are left as they were.
   void outtextxy(int x, int y, std::string_view text);

@@ -69,9 +69,10 @@ static_assert(blocks % group == 0);
 constexpr int max_boxes = 8;
 constexpr int min_gap = 2;
 
+// Where a wall's boxes lie in the pass's list of boxes.
 struct WallBoxes {
   int count = 0;  // 0: the wall is hidden, -1: a bare line, drawn whole
-  Box box[max_boxes];
+  int first = 0;
 };
 
 // The row of a shallow line's pixel in column x, as the screen's line draws
@@ -83,16 +84,19 @@ class EdgeRows {
  public:
   EdgeRows(int xa, int ya, int xb, int yb)
       : xa_(xa), ya_(ya), step_(yb >= ya ? 1 : -1), den_(2LL * (xb - xa)),
-        inc_(2LL * std::abs(yb - ya)), d_(xb - xa) {
-    q7_ = 7 * inc_ / den_;
-    r7_ = 7 * inc_ % den_;
-  }
+        inc_(2LL * std::abs(yb - ya)), d_(xb - xa) {}
   int row(int x) {
     if (x == x_ + 1) {
       carry(inc_);
     } else if (x == x_ + block - 1) {
+      if (q7_ < 0) {
+        q7_ = 7 * inc_ / den_;
+        r7_ = 7 * inc_ % den_;
+      }
       q_ += q7_;
       carry(r7_);
+    } else if (x == xa_) {
+      q_ = 0, r_ = d_;
     } else if (x != x_) {
       const long long num = 2LL * (x - xa_) * (inc_ / 2) + d_;
       q_ = num / den_;
@@ -111,10 +115,27 @@ class EdgeRows {
     }
   }
   int xa_, ya_, step_;
-  long long den_, inc_, d_, q7_ = 0, r7_ = 0;
+  long long den_, inc_, d_;
+  long long q7_ = -1, r7_ = 0;  // the step over a block's seven columns, once needed
   int x_ = -1000000;
   long long q_ = 0, r_ = 0;  // quotient and remainder of the offset at x_
 };
+
+// Whether rows lo .. hi lie inside the cover in every block from b0 to b1:
+// most walls of a crowded view do, and are found so before any edge is
+// worked out.
+bool covered(const Cover& cov, int b0, int b1, int lo, int hi) {
+  for (int bi = b0; bi <= b1; ++bi) {
+    const auto g = static_cast<std::size_t>(bi / group);
+    if ((bi == b0 || bi % group == 0) && cov.group_top[g] <= lo && hi <= cov.group_bottom[g]) {
+      bi = (bi / group + 1) * group - 1;
+      continue;
+    }
+    if (!(cov.top[static_cast<std::size_t>(bi)] <= lo && hi <= cov.bottom[static_cast<std::size_t>(bi)]))
+      return false;
+  }
+  return true;
+}
 
 void grow(Box& b, int right, int top, int bottom) {
   b.right = right;
@@ -124,19 +145,17 @@ void grow(Box& b, int right, int top, int bottom) {
 
 // The boxes of wall w (absolute coordinates) that may show past the cover,
 // then the rows it surely fills added to the cover.
-void visible_boxes(const Wall& w, const Box& window, Cover& cov, WallBoxes& out) {
-  out.count = 0;
+int visible_boxes(const Wall& w, const Box& window, Cover& cov, Box* box) {
+  int count = 0;
   const int xl = std::min(w.xx1t, w.xx2t), xr = std::max(w.xx1t, w.xx2t);
   const int row_lo = std::min({w.yyb1, w.yyt1, w.yyb2, w.yyt2});
   const int row_hi = std::max({w.yyb1, w.yyt1, w.yyb2, w.yyt2});
   const int x0 = std::max(xl, 0), x1 = std::min(xr, screen_width - 1);
-  if (x0 > x1 || row_hi < 0 || row_lo >= screen_height) return;
+  if (x0 > x1 || row_hi < 0 || row_lo >= screen_height) return 0;
+  if (covered(cov, x0 / block, x1 / block, row_lo, row_hi)) return 0;
   if (xl == xr) {
-    // An upright line: shown whole unless covered whole.
-    const int c = xl / block;
-    if (!(cov.top[c] <= row_lo && row_hi <= cov.bottom[c]))
-      out.box[out.count++] = {xl, row_lo, xl, row_hi};
-    return;
+    box[count++] = {xl, row_lo, xl, row_hi};  // an upright line, shown whole
+    return count;
   }
   // Left end to right end, whichever way the wall was given.
   const bool flip = w.xx1t > w.xx2t;
@@ -151,8 +170,11 @@ void visible_boxes(const Wall& w, const Box& window, Cover& cov, WallBoxes& out)
   // Otherwise, bounds from the edges' lines: outline pixels of a steep edge
   // in column x lie within half a column of it on either side; two rows
   // more of margin for rounding.
-  const double st = static_cast<double>(bt - at) / d, sb = static_cast<double>(bb - ab) / d;
-  const double reach = 0.5 * std::max(std::fabs(st), std::fabs(sb)) + 2;
+  double st = 0, sb = 0, reach = 0;
+  if (!exact) {
+    st = static_cast<double>(bt - at) / d, sb = static_cast<double>(bb - ab) / d;
+    reach = 0.5 * std::max(std::fabs(st), std::fabs(sb)) + 2;
+  }
 
   // What shows of a block lies above its cover, below it, or both: two
   // tracks of boxes, each grown over neighbouring blocks.
@@ -161,14 +183,14 @@ void visible_boxes(const Wall& w, const Box& window, Cover& cov, WallBoxes& out)
   auto show = [&](int track, int bi, int c0, int c1, int vlo, int vhi) {
     if (vlo > vhi) return;
     int& o = open[track];
-    if (o >= 0 && (bi - last_shown[track] <= min_gap || out.count == max_boxes)) {
-      grow(out.box[o], c1, vlo, vhi);
-    } else if (out.count < max_boxes) {
-      o = out.count++;
-      out.box[o] = {c0, vlo, c1, vhi};
+    if (o >= 0 && (bi - last_shown[track] <= min_gap || count == max_boxes)) {
+      grow(box[o], c1, vlo, vhi);
+    } else if (count < max_boxes) {
+      o = count++;
+      box[o] = {c0, vlo, c1, vhi};
     } else {
-      o = out.count - 1;  // out of boxes: the last one takes it
-      Box& b = out.box[o];
+      o = count - 1;  // out of boxes: the last one takes it
+      Box& b = box[o];
       b.left = std::min(b.left, c0);
       grow(b, std::max(b.right, c1), vlo, vhi);
     }
@@ -236,23 +258,25 @@ void visible_boxes(const Wall& w, const Box& window, Cover& cov, WallBoxes& out)
     }
   }
   for (int g = changed_from / group; g <= changed_to / group && changed_to >= 0; ++g) cov.regroup(g);
+  return count;
 }
 
 }  // namespace
 
 void paint_walls(const DrawTable& table, Screen& screen, const WindowTable& rmcoor) {
-  // The walls are drawn in the whole-screen window; a box is that window
-  // narrowed, with the points moved to its origin, so that the pixels drawn
-  // inside it are exactly those the whole wall would have there.
+  // The walls are drawn in the whole-screen window, each only inside its
+  // boxes (absolute), where the pixels are exactly those of the whole wall.
   const auto& whole = rmcoor[0];
   const int ox = whole[0], oy = whole[1];
   const Box window{whole[0], whole[1], whole[2], whole[3]};
 
-  static thread_local std::array<WallBoxes, max_walls> boxes;
+  static thread_local std::array<WallBoxes, max_walls> shown;
+  static thread_local std::array<Box, max_walls * max_boxes> boxes;
   Cover cov;
+  int used = 0;
   for (int k = table.np - 1; k >= 0; --k) {
     const Wall& w = table.walls[static_cast<std::size_t>(table.nptab[static_cast<std::size_t>(k)])];
-    WallBoxes& b = boxes[static_cast<std::size_t>(k)];
+    WallBoxes& b = shown[static_cast<std::size_t>(k)];
     if (w.yyb1 < 0) {
       b.count = -1;  // a bare line: drawn whole, covers nothing
       continue;
@@ -261,31 +285,28 @@ void paint_walls(const DrawTable& table, Screen& screen, const WindowTable& rmco
     Wall a = w;
     a.xx1t += ox, a.xx2t += ox;
     a.yyb1 += oy, a.yyt1 += oy, a.yyb2 += oy, a.yyt2 += oy;
-    visible_boxes(a, window, cov, b);
+    b.first = used;
+    b.count = visible_boxes(a, window, cov, &boxes[static_cast<std::size_t>(used)]);
+    used += b.count;
   }
 
   screen.setcolor(brown);
   for (int k = 0; k < table.np; ++k) {
     const Wall& w = table.walls[static_cast<std::size_t>(table.nptab[static_cast<std::size_t>(k)])];
-    const WallBoxes& b = boxes[static_cast<std::size_t>(k)];
+    const WallBoxes& b = shown[static_cast<std::size_t>(k)];
     if (b.count < 0) {
       screen.setcolor(yellow);
       screen.line(w.xx1t, w.yyt1, w.xx2t, w.yyt2);
       screen.setcolor(brown);
       continue;
     }
+    if (b.count == 0) continue;
     screen.setfillstyle(solid_fill, w.kleur);
-    for (int i = 0; i < b.count; ++i) {
-      const Box c{std::max(b.box[i].left, window.left), std::max(b.box[i].top, window.top),
-                  std::min(b.box[i].right, window.right), std::min(b.box[i].bottom, window.bottom)};
-      if (c.left > c.right || c.top > c.bottom) continue;
-      const int dx = ox - c.left, dy = oy - c.top;
-      const int plot[10] = {w.xx1t + dx, w.yyb1 + dy, w.xx1t + dx, w.yyt1 + dy, w.xx2t + dx,
-                            w.yyt2 + dy, w.xx2t + dx, w.yyb2 + dy, w.xx1t + dx, w.yyb1 + dy};
-      screen.setviewport(c.left, c.top, c.right, c.bottom, 1);
-      screen.fillpoly(5, plot);
+    const int plot[10] = {w.xx1t, w.yyb1, w.xx1t, w.yyt1, w.xx2t, w.yyt2, w.xx2t, w.yyb2, w.xx1t, w.yyb1};
+    for (int i = b.first; i < b.first + b.count; ++i) {
+      const Box& c = boxes[static_cast<std::size_t>(i)];
+      screen.fillpoly_within(5, plot, c.left, c.top, c.right, c.bottom);
     }
-    screen.setviewport(whole[0], whole[1], whole[2], whole[3], 1);
   }
 }
 

@@ -5,7 +5,11 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <algorithm>
+#include <array>
 #include <functional>
+#include <memory>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -63,9 +67,10 @@ TEST(Screen, PixelOutsideThePageIsMinusOne) {
 // The pixels a line of the screen sets, as (x, y), in page order.
 Points drawn(const Screen& s, int c) {
   Points p;
+  const Page& page = s.page_pixels(s.activepage());
   for (int y = 0; y < screen_height; ++y)
     for (int x = 0; x < screen_width; ++x)
-      if (at(s, x, y) == c) p.emplace_back(x, y);
+      if (page[static_cast<std::size_t>(y * screen_width + x)] == c) p.emplace_back(x, y);
   return p;
 }
 
@@ -116,6 +121,64 @@ TEST(ScreenLine, BothEndsOnePixelPerStepAndTheSameEitherWay) {
       double off = steep ? x - (l[0] + t * dx) : y - (l[1] + t * dy);
       EXPECT_LE(std::abs(off), 0.5) << x << "," << y;
     }
+  }
+}
+
+// Every line, clipped or not: at i steps along its major axis from the end
+// with the smaller major coordinate, round(i * dm / d) steps across it with
+// halves rounded up, and of those pixels exactly the ones inside the
+// viewport's clip. Long shallow lines are drawn run by run, the rest pixel
+// by pixel; lines far off the page start their pixels part way along.
+TEST(ScreenLine, PixelsOfTheRoundingRuleInsideTheClip) {
+  struct Line {
+    long long x1, y1, x2, y2;
+  };
+  std::vector<Line> lines = {
+      {0, 0, 639, 0},          {5, 10, 630, 60},        {630, 61, 5, 11},      {20, 300, 619, 290},
+      {0, 0, 639, 79},         {0, 0, 639, 80},         {0, 0, 639, 81},       {100, 100, 101, 300},
+      {7, 3, 7, 340},          {50, 50, 50, 50},        {-5000, 170, 7000, 180}, {-100000, -99000, 100000, 99500},
+      {INT_MIN, 3, INT_MAX, 5}, {INT_MIN, INT_MIN, INT_MAX, INT_MAX}, {-300, 400, 900, -60}};
+  std::mt19937 gen(11);
+  auto any = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(gen); };
+  for (int i = 0; i < 3000; ++i) {
+    const int x1 = any(-200, 840), y1 = any(-100, 450);
+    const int len = std::array{8, 40, 700, 3000}[i % 4];
+    lines.push_back({x1, y1, x1 + any(-len, len), y1 + any(-len / (1 + i % 9), len / (1 + i % 9))});
+  }
+  for (std::size_t n = 0; n < lines.size(); ++n) {
+    const Line& l = lines[n];
+    const bool whole = n < 15 || n % 3 == 0;
+    const int vl = whole ? 0 : any(-20, 400), vt = whole ? 0 : any(-20, 250);
+    const int vr = whole ? 639 : vl + any(-2, 300), vb = whole ? 349 : vt + any(-2, 150);
+    Screen s;
+    s.setviewport(vl, vt, vr, vb, 1);
+    // Viewport coordinates where they fit an int.
+    const auto rel = [](long long v, int o) {
+      return static_cast<int>(std::clamp(v - o, static_cast<long long>(INT_MIN), static_cast<long long>(INT_MAX)));
+    };
+    const int x1 = rel(l.x1, vl), y1 = rel(l.y1, vt), x2 = rel(l.x2, vl), y2 = rel(l.y2, vt);
+    s.line(x1, y1, x2, y2);
+    // The rule on the absolute ends actually drawn.
+    const long long ax1 = x1 + static_cast<long long>(vl), ay1 = y1 + static_cast<long long>(vt);
+    const long long ax2 = x2 + static_cast<long long>(vl), ay2 = y2 + static_cast<long long>(vt);
+    const bool steep = std::llabs(ay2 - ay1) > std::llabs(ax2 - ax1);
+    long long a0 = steep ? ay1 : ax1, b0 = steep ? ax1 : ay1, a1 = steep ? ay2 : ax2, b1 = steep ? ax2 : ay2;
+    if (a1 < a0) std::swap(a0, a1), std::swap(b0, b1);
+    const long long d = a1 - a0, dm = std::llabs(b1 - b0), step = b1 >= b0 ? 1 : -1;
+    Points want;
+    const long long amin = steep ? std::max(vt, 0) : std::max(vl, 0);
+    const long long amax = steep ? std::min(vb, 349) : std::min(vr, 639);
+    for (long long a = std::max(a0, amin); a <= std::min(a1, amax); ++a) {
+      const __int128 i = a - a0;
+      const long long off = d == 0 ? 0 : static_cast<long long>((2 * i * dm + d) / (2 * static_cast<__int128>(d)));
+      const long long b = b0 + step * off;
+      const long long x = steep ? b : a, y = steep ? a : b;
+      if (x >= std::max(vl, 0) && x <= std::min(vr, 639) && y >= std::max(vt, 0) && y <= std::min(vb, 349))
+        want.emplace_back(static_cast<int>(x), static_cast<int>(y));
+    }
+    std::sort(want.begin(), want.end(), [](auto p, auto q) { return std::pair(p.second, p.first) < std::pair(q.second, q.first); });
+    ASSERT_EQ(drawn(s, white), want) << "line " << n << ": " << l.x1 << "," << l.y1 << " - " << l.x2 << ","
+                                     << l.y2 << " in " << vl << "," << vt << " - " << vr << "," << vb;
   }
 }
 
@@ -308,6 +371,114 @@ TEST(ScreenFillpoly, WallsSharingEdgesLeaveNoGaps) {
     double bottom = 200 + 3 * (i + f);
     for (int y = static_cast<int>(std::ceil(top + 1)); y < bottom - 1; ++y)
       ASSERT_NE(at(s, x, y), 0) << x << "," << y;
+  }
+}
+
+// Upright walls as the outside view paints them, (x1, b1), (x1, t1),
+// (x2, t2), (x2, b2), closed: fillpoly takes a shorter way for them, which
+// must give the very pixels of the general fill. The same polygon started at
+// its second corner is not in that form and takes the general way.
+struct WallCase {
+  int x1, b1, t1, x2, t2, b2;
+};
+
+std::vector<int> wall_points(const WallCase& w) {
+  return {w.x1, w.b1, w.x1, w.t1, w.x2, w.t2, w.x2, w.b2, w.x1, w.b1};
+}
+
+std::vector<int> general_points(const WallCase& w) {
+  return {w.x1, w.t1, w.x2, w.t2, w.x2, w.b2, w.x1, w.b1, w.x1, w.t1};
+}
+
+// Where pages differ, or "".
+std::string first_difference(const Screen& a, const Screen& b) {
+  const Page &pa = a.page_pixels(0), &pb = b.page_pixels(0);
+  for (std::size_t i = 0; i < pa.size(); ++i)
+    if (pa[i] != pb[i])
+      return "pixel (" + std::to_string(i % screen_width) + ", " + std::to_string(i / screen_width) +
+             "): " + std::to_string(pa[i]) + " against " + std::to_string(pb[i]);
+  return "";
+}
+
+TEST(ScreenFillpoly, WallsGiveThePixelsOfTheGeneralFillWholeAndWithinARectangle) {
+  constexpr int big = 1 << 29;  // about where the shorter way stops taking walls
+  const WallCase edge_cases[] = {
+      {100, 200, 50, 300, 80, 190},      // plain
+      {300, 190, 80, 100, 200, 50},      // given right to left
+      {100, 50, 200, 300, 190, 80},      // tops below bottoms
+      {100, 120, 120, 300, 120, 120},    // one row
+      {100, 150, 100, 101, 100, 150},    // two columns
+      {200, 150, 100, 200, 90, 160},     // no width: a line
+      {100, 300, 100, 300, 300, 301},    // a top falling by the width, the bottom nearly level
+      {100, 150, 100, 140, 140, 190},    // both edges as steep as they may be
+      {100, 150, 100, 130, 190, 100},    // a steep top: the general way
+      {100, 150, 100, 140, 141, 150},    // a top one row steeper than the width
+      {100, 200, 50, 300, 220, 40},      // the long edges cross
+      {100, 100, 100, 300, 50, 200},     // a point on the left, widening
+      {-500, 400, -80, 900, 10, 500},    // past every side of the page
+      {-100000, 90000, -70000, 100000, -100000, 80000},
+      {-big + 1, 0, 1, big - 1, 2, 3},   // at the limit
+      {-big, -big, 5, big, 7, big},      // just past it
+      {INT_MIN, INT_MAX, INT_MIN, INT_MAX, INT_MIN, INT_MAX},
+  };
+  std::mt19937 gen(5);
+  auto any = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(gen); };
+  std::vector<WallCase> walls(std::begin(edge_cases), std::end(edge_cases));
+  for (int i = 0; i < 3000; ++i) {
+    WallCase w;
+    w.x1 = any(-40, 680);
+    w.x2 = i % 5 == 0 ? w.x1 + any(-6, 6) : any(-40, 680);
+    const int spread = i % 3 == 0 ? 400 : 40;
+    w.b1 = any(-20, 370), w.b2 = w.b1 + any(-spread, spread);
+    w.t1 = w.b1 - any(-10, spread), w.t2 = w.b2 - any(-10, spread);
+    walls.push_back(w);
+  }
+  for (std::size_t i = 0; i < walls.size(); ++i) {
+    const WallCase& w = walls[i];
+    // The whole screen (as the view paints), and odd viewports, clipping or not.
+    const bool whole_screen = i < std::size(edge_cases) || i % 2 == 0;
+    const int vl = whole_screen ? 0 : any(-20, 300), vt = whole_screen ? 0 : any(-20, 200);
+    const int vr = whole_screen ? 639 : vl + any(-5, 400), vb = whole_screen ? 349 : vt + any(-5, 200);
+    const int clip = whole_screen || any(0, 3) != 0;
+    const int pattern = std::array{solid_fill, solid_fill, hatch_fill, empty_fill}[i % 4];
+    const int l = any(-20, 660), t = any(-20, 360);
+    const int r = l + any(-3, 80), b = t + any(-3, 60);
+    auto screen = [&] {
+      auto s = std::make_unique<Screen>();
+      s->setfillstyle(solid_fill, cyan);
+      s->bar(0, 0, 639, 349);  // what was not drawn stays cyan
+      s->setviewport(vl, vt, vr, vb, clip);
+      s->setcolor(brown);
+      s->setfillstyle(pattern, 1 + static_cast<int>(i % 14));
+      return s;
+    };
+    // Viewport coordinates: the wall moved by the viewport's origin (none
+    // for the edge cases, which keep their far coordinates).
+    const auto shifted = [&](std::vector<int> p) {
+      for (std::size_t k = 0; k < p.size(); k += 2) p[k] -= vl, p[k + 1] -= vt;
+      return p;
+    };
+    const std::vector<int> fast = shifted(wall_points(w)), general = shifted(general_points(w));
+    auto a = screen(), g = screen(), part = screen();
+    a->fillpoly(5, fast.data());
+    g->fillpoly(5, general.data());
+    const std::string whole = first_difference(*a, *g);
+    ASSERT_EQ(whole, "") << "wall " << i;
+    a = screen();
+    a->fillpoly(4, fast.data());  // not closed by the caller
+    ASSERT_EQ(first_difference(*a, *g), "") << "wall " << i << " of four points";
+
+    // Within a rectangle: the general fill's pixels inside it, cyan outside.
+    part->fillpoly_within(5, fast.data(), l, t, r, b);
+    const Page &pp = part->page_pixels(0), &pg = g->page_pixels(0);
+    for (int y = 0; y < screen_height; ++y)
+      for (int x = 0; x < screen_width; ++x) {
+        const std::size_t k = static_cast<std::size_t>(y * screen_width + x);
+        const bool inside = x >= l && x <= r && y >= t && y <= b;
+        if (pp[k] != (inside ? pg[k] : std::uint8_t{cyan}))
+          FAIL() << "wall " << i << " within " << l << "," << t << " - " << r << "," << b << " at " << x
+                 << "," << y;
+      }
   }
 }
 

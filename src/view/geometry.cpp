@@ -413,20 +413,31 @@ void DrawTable::order() {
   }
 }
 
+namespace {
+
+// The first line from i on whose candidate flag is set, or n. Between full
+// scans few lines are candidates, so clear flags are passed over eight at
+// a time.
+int next_candidate(const std::array<int, max_lines>& stat, int i, int n) {
+  for (; i + 8 <= n; i += 8) {
+    const int* f = &stat[static_cast<std::size_t>(i)];
+    if ((f[0] | f[1] | f[2] | f[3] | f[4] | f[5] | f[6] | f[7]) != 0) break;
+  }
+  while (i < n && stat[static_cast<std::size_t>(i)] == 0) ++i;
+  return i;
+}
+
+}  // namespace
+
 void build_walls(Sim& sim, DrawTable& table) {
   Camera c = camera_setup(sim);
   const Scenery& w = sim.world;
   const bool full_scan = sim.ctl.ltog != 0;
   const int nlyn = w.nlyn < max_lines ? w.nlyn : max_lines;
-  int to_look_at = nlyn;
-  if (!full_scan) {
-    to_look_at = 0;
-    for (int i = 0; i < nlyn; ++i) to_look_at += sim.vw.stat[static_cast<std::size_t>(i)] != 0;
-  }
-  if (to_look_at > max_points / 8) turn_all_points(c, w);
-  for (int i = 0; i < nlyn; ++i) {
+  int turned_one_by_one = 0;
+  for (int i = full_scan ? 0 : next_candidate(sim.vw.stat, 0, nlyn); i < nlyn;
+       i = full_scan ? i + 1 : next_candidate(sim.vw.stat, i + 1, nlyn)) {
     int& stat = sim.vw.stat[static_cast<std::size_t>(i)];
-    if (!full_scan && stat == 0) continue;
     // kept: a full table ends the loop, so the lines after it keep their
     // candidate flags, and after a full scan they wait for the next one.
     if (table.full()) break;
@@ -447,6 +458,9 @@ void build_walls(Sim& sim, DrawTable& table) {
         continue;
       }
       if (full_scan) stat = 1;
+      // Past a few hundred lines, turning every point at once is cheaper
+      // than going on line by line; the numbers are the same.
+      if (!c.frame_x && ++turned_one_by_one > max_points / 32) turn_all_points(c, w);
       process_line(sim, c, p1, pb, p2 < 0, table);
     }
   }

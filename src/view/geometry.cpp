@@ -110,6 +110,22 @@ void rotate(const Camera& c, double xw, double yw, double& xr, double& yr) {
   yr = c.cc * yw - c.ss * xw;
 }
 
+// Moves P along the segment toward R onto the plane where the coordinate
+// selected by member equals v.
+void clip_to(End& p, const End& r, double End::*member, double v) {
+  double t = (p.*member - v) / (r.*member - p.*member);
+  if (member != &End::x) p.x = p.x - (r.x - p.x) * t;
+  if (member != &End::y) p.y = p.y - (r.y - p.y) * t;
+  p.h = p.h - (r.h - p.h) * t;
+  p.*member = v;
+}
+
+double curvature_drop(const Camera& c, double s) {
+  return s > c.shor ? (s - c.shor) * (s - c.shor) / 12.4 : 0.0;
+}
+
+}  // namespace
+
 // Nearest distance from the eye to the segment, in the original's own
 // construction: the foot of the perpendicular is judged by its forward
 // coordinate only.
@@ -149,32 +165,20 @@ bool may_be_nearer(double x1, double y1, double x2, double y2, double s) {
   return n * n <= t * (dx * dx + dy * dy);
 }
 
-// Moves P along the segment toward R onto the plane where the coordinate
-// selected by member equals v.
-void clip_to(End& p, const End& r, double End::*member, double v) {
-  double t = (p.*member - v) / (r.*member - p.*member);
-  if (member != &End::x) p.x = p.x - (r.x - p.x) * t;
-  if (member != &End::y) p.y = p.y - (r.y - p.y) * t;
-  p.h = p.h - (r.h - p.h) * t;
-  p.*member = v;
-}
-
-double curvature_drop(const Camera& c, double s) {
-  return s > c.shor ? (s - c.shor) * (s - c.shor) / 12.4 : 0.0;
-}
-
 // Whether height h at distance s is at or below the sea horizon, exactly
-// h <= curvature_drop(c, s), mostly without its division: the quotient is
+// h <= (s - shor)^2 / 12.4 beyond the horizon at shor, mostly without its division: the quotient is
 // rounded correctly and h is a double, so a square clearly above or below
 // 12.4 h decides it, and only one within a part in 10^12 of it is divided.
-bool sunk(const Camera& c, double s, double h) {
-  if (!(s > c.shor) || h <= 0) return h <= 0;
-  const double d2 = (s - c.shor) * (s - c.shor);
+bool sunk(double shor, double s, double h) {
+  if (!(s > shor) || h <= 0) return h <= 0;
+  const double d2 = (s - shor) * (s - shor);
   const double lim = h * 12.4;
   if (d2 > lim * (1 + 1e-12)) return true;
   if (d2 < lim * (1 - 1e-12)) return false;
   return h <= d2 / 12.4;
 }
+
+namespace {
 
 int column(const Camera& c, const End& e) {
   int col;
@@ -308,7 +312,7 @@ void process_line(Sim& sim, const Camera& c, int ia, int ib, bool bare, DrawTabl
   double s1 = std::sqrt(e1.x * e1.x + e1.y * e1.y);
   double s2 = std::sqrt(e2.x * e2.x + e2.y * e2.y);
   // Both ends below the sea horizon; also every shoreline at height 0.
-  if (sunk(c, s1, e1.h) && sunk(c, s2, e2.h)) return;
+  if (sunk(c.shor, s1, e1.h) && sunk(c.shor, s2, e2.h)) return;
   const double ho1 = curvature_drop(c, s1);
   const double ho2 = curvature_drop(c, s2);
 
@@ -343,7 +347,7 @@ void process_point_object(Sim& sim, const Camera& c, int n, DrawTable& table) {
     e2.h = hp;
     double s1 = std::sqrt(e1.x * e1.x + e1.y * e1.y);
     double s2 = std::sqrt(e2.x * e2.x + e2.y * e2.y);
-    if (sunk(c, s1, hp) || sunk(c, s2, hp)) return;
+    if (sunk(c.shor, s1, hp) || sunk(c.shor, s2, hp)) return;
     const double ho1 = curvature_drop(c, s1);
     const double ho2 = curvature_drop(c, s2);
 

@@ -31,6 +31,16 @@ struct DrawTable {
   void order();
 };
 
+// Pieces of build_walls, each exact as the pass uses it. line_distance is
+// the distance from the eye to a segment in the view frame (x to the right,
+// y ahead, km) as the shore distance takes it; may_be_nearer is false only
+// when that distance is surely no less than s. sunk tells whether height h
+// (m) at distance s (km) is at or below the sea horizon that starts at shor
+// km: h <= (s - shor)^2 / 12.4 beyond it, h <= 0 before it.
+double line_distance(double x1, double y1, double x2, double y2);
+bool may_be_nearer(double x1, double y1, double x2, double y2, double s);
+bool sunk(double shor, double s, double h);
+
 // Geometry of one pass: camera set-up, then every line into walls. Sets
 // sim.vw.smin, sim.vw.cc and sim.vw.ss, rewrites sim.vw.stat (a full scan
 // when sim.ctl.ltog is set; lscape clears it afterwards). Does not draw.

@@ -4,8 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <memory>
+#include <numeric>
+#include <random>
 #include <vector>
 
 #include "scene.h"
@@ -375,6 +379,51 @@ TEST(ViewGeometry, NothingWrapsFarFromTheOriginOrAtAWideVisibility) {
   EXPECT_NEAR(s.sim->vw.smin, 180.0, 1e-9);
 }
 
+// The shore distance skips a line only when it is surely no nearer: tried on
+// segments of every awkward shape, with the threshold at, just above and just
+// below the segment's own distance.
+TEST(ViewGeometry, ShoreDistanceSkipsOnlyLinesNoNearer) {
+  std::mt19937 gen(11);
+  std::uniform_real_distribution<double> any(-30, 30), tiny(-1e-12, 1e-12);
+  auto check = [](double x1, double y1, double x2, double y2) {
+    const double d = line_distance(x1, y1, x2, y2);
+    for (double s : {d, std::nextafter(d, 1e9), std::nextafter(d, -1e9), d * (1 + 1e-14),
+                     d * (1 - 1e-14), d * (1 + 1e-9), 2 * d + 1e-9}) {
+      if (s > 0 && !may_be_nearer(x1, y1, x2, y2, s)) {
+        ASSERT_GE(d, s) << x1 << ", " << y1 << " to " << x2 << ", " << y2;
+      }
+    }
+  };
+  for (int i = 0; i < 20000; ++i) {
+    const double x1 = any(gen), y1 = any(gen), x2 = any(gen), y2 = any(gen);
+    check(x1, y1, x2, y2);
+    check(x1, y1, x2, y1);                                  // straight across the look
+    check(x1, y1, x1, y2);                                  // straight ahead
+    check(x1, y1, x1 + tiny(gen), y2);                      // all but straight ahead
+    check(x1, y1, x1 + 0.01 * tiny(gen), y1 + tiny(gen));   // almost a point
+    check(x1 * 1e-3, y1, x2 * 1e-3, -y1);                   // passing the eye close by
+  }
+  // Far lines are skipped, so the test is worth its products.
+  EXPECT_FALSE(may_be_nearer(10, 10, 12, 9, 1.0));
+  EXPECT_FALSE(may_be_nearer(5, -3, 5, 3, 4.0));
+}
+
+// The horizon test without its division gives the division's answer, also
+// for heights a rounding away from the drop.
+TEST(ViewGeometry, SunkIsTheCurvatureDropTest) {
+  const double shor = 7.2;
+  auto drop = [&](double s) { return s > shor ? (s - shor) * (s - shor) / 12.4 : 0.0; };
+  std::mt19937 gen(5);
+  std::uniform_real_distribution<double> dist(0, 60);
+  for (int i = 0; i < 20000; ++i) {
+    const double s = i < 3 ? shor + i - 1 : dist(gen);
+    const double ho = drop(s);
+    for (double h : {ho, std::nextafter(ho, 1e9), std::nextafter(ho, -1e9), ho * (1 + 1e-12),
+                     ho * (1 - 1e-12), 0.0, -1.0, 1e-300, std::floor(ho), std::ceil(ho)})
+      ASSERT_EQ(sunk(shor, s, h), h <= ho) << "s " << s << " h " << h;
+  }
+}
+
 TEST(DrawTable, PaintsFarToNearAndEqualKeysLaterFirst) {
   // Far to near; of equal keys the later entry is painted first.
   DrawTable t;
@@ -390,6 +439,27 @@ TEST(DrawTable, PaintsFarToNearAndEqualKeysLaterFirst) {
   const std::vector<int> nptab(t.nptab.begin(), t.nptab.begin() + 5);
   EXPECT_EQ(stab, (std::vector<int>{9, 9, 5, 5, 1}));
   EXPECT_EQ(nptab, (std::vector<int>{4, 1, 2, 0, 3}));
+
+  // Full tables of keys that differ in every byte, and below zero, against
+  // the rule itself: larger keys first, of equal keys the later entry.
+  const int some[] = {0, 1, 255, 256, 70000, 70001, 1 << 24, INT_MAX, -1, -256, INT_MIN, 36000};
+  std::mt19937 gen(3);
+  for (int round = 0; round < 50; ++round) {
+    DrawTable full;
+    while (!full.full()) {
+      Wall w;
+      w.key = some[gen() % std::size(some)];
+      full.insert(w);
+    }
+    full.order();
+    std::vector<int> expected(max_walls);
+    std::iota(expected.begin(), expected.end(), 0);
+    std::sort(expected.begin(), expected.end(), [&](int a, int b) {
+      const int ka = full.walls[static_cast<std::size_t>(a)].key, kb = full.walls[static_cast<std::size_t>(b)].key;
+      return ka != kb ? ka > kb : a > b;
+    });
+    ASSERT_EQ(std::vector<int>(full.nptab.begin(), full.nptab.end()), expected) << "round " << round;
+  }
 }
 
 TEST(DrawTable, MarksBareLinesAndRefusesAFullTable) {

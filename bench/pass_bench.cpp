@@ -30,6 +30,7 @@ struct PassRig {
   Weather weather;
   Clocks clock;
   bench::Scene scene;
+  int turn = 0;
 
   explicit PassRig(const bench::Scene& s) : scene(s) {
     Sim& m = *sim;
@@ -77,6 +78,12 @@ struct PassRig {
   void restore() {
     Sim& m = *sim;
     m.boat = boat;
+    // A heading a hair different in every pass (at most 0.0004 degrees):
+    // the angles of the boat model then differ from pass to pass as on a
+    // voyage, instead of coming back exactly, which the sine's and cosine's
+    // remembered values would serve from their table.
+    turn = (turn + 1) % 4096;
+    m.boat.skoers = boat.skoers + 1e-7 * turn;
     m.ctl = ctl;
     if (!scene.full_scan) m.ctl.ltog = 0;
     m.weather = weather;

@@ -1,6 +1,8 @@
 #include "platform/same_math.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 
 namespace vesko::math {
@@ -206,26 +208,32 @@ DD atan_positive_fast(double x) {
   return inverted ? plus(half_pi, -a) : a;
 }
 
-}  // namespace
-
-namespace {
 
 // The boat model and the view ask for the sine or cosine of one angle
-// several times in a row (a force and its moment, the view's frame and its
-// horizon), so each function keeps its last argument and value. NaN never
-// matches.
-struct LastValue {
-  double x = std::numeric_limits<double>::quiet_NaN();
-  double value = 0;
-};
-thread_local LastValue last_sin, last_cos;
-
-double remembered(LastValue& last, double x, bool cosine) {
-  if (x != last.x) {
-    last.value = sin_or_cos_fast(x, cosine);
-    last.x = x;
+// several times in a pass (a force and its moment, the view's frame and its
+// horizon), and vesko-polar's searches ask for the same few hundred thousand
+// angles millions of times. So each function remembers the last values it
+// gave, in a table of 1024 places with one place for each argument by a hash
+// of its bits (16 KiB a function and thread). NaN never matches.
+constexpr int remembered_bits = 10;
+struct Remembered {
+  double x[1 << remembered_bits];
+  double value[1 << remembered_bits];
+  Remembered() {
+    for (double& v : x) v = std::numeric_limits<double>::quiet_NaN();
   }
-  return last.value;
+};
+thread_local Remembered remembered_sin, remembered_cos;
+
+double remembered(Remembered& table, double x, bool cosine) {
+  std::uint64_t bits;
+  std::memcpy(&bits, &x, sizeof bits);
+  const auto at = static_cast<std::size_t>((bits * 0x9e3779b97f4a7c15ull) >> (64 - remembered_bits));
+  if (table.x[at] != x) {
+    table.value[at] = sin_or_cos_fast(x, cosine);
+    table.x[at] = x;
+  }
+  return table.value[at];
 }
 
 }  // namespace
@@ -233,13 +241,13 @@ double remembered(LastValue& last, double x, bool cosine) {
 double sin(double x) {
   if (!(std::fabs(x) < reduction_limit)) return std::sin(x);
   if (std::fabs(x) < 0x1p-27) return x;  // x - x^3 / 6 rounds to x
-  return remembered(last_sin, x, false);
+  return remembered(remembered_sin, x, false);
 }
 
 double cos(double x) {
   if (!(std::fabs(x) < reduction_limit)) return std::cos(x);
   if (std::fabs(x) < 0x1p-27) return 1.0;  // 1 - x^2 / 2 rounds to 1
-  return remembered(last_cos, x, true);
+  return remembered(remembered_cos, x, true);
 }
 
 double atan(double x) {

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <random>
 #include <string>
+#include <vector>
 
 namespace vesko {
 namespace {
@@ -59,5 +62,23 @@ TEST(SameMath, SignsZerosAndTheEdgesOfTheDomain) {
   EXPECT_TRUE(std::isnan(math::atan(std::nan(""))));
 }
 
+// The remembered values: many more arguments than places, asked for again
+// in another order, each time a value within an ulp of the library's (a
+// value served from another argument's place would be far off).
+TEST(SameMath, RememberedValuesBelongToTheirArguments) {
+  std::mt19937 gen(7);
+  std::uniform_real_distribution<double> any(-20, 20);
+  std::vector<double> args(5000);
+  for (double& x : args) x = any(gen);
+  for (int round = 0; round < 3; ++round) {
+    std::shuffle(args.begin(), args.end(), gen);
+    for (double x : args) {
+      ASSERT_LE(std::fabs(math::sin(x) - std::sin(x)), std::fabs(std::nextafter(std::sin(x), 2.0) - std::sin(x))) << x;
+      ASSERT_LE(std::fabs(math::cos(x) - std::cos(x)), std::fabs(std::nextafter(std::cos(x), 2.0) - std::cos(x))) << x;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vesko
+

@@ -208,7 +208,6 @@ DD atan_positive_fast(double x) {
   return inverted ? plus(half_pi, -a) : a;
 }
 
-
 // The boat model and the view ask for the sine or cosine of one angle
 // several times in a pass (a force and its moment, the view's frame and its
 // horizon), and vesko-polar's searches ask for the same few hundred thousand

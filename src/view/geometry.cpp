@@ -166,9 +166,10 @@ bool may_be_nearer(double x1, double y1, double x2, double y2, double s) {
 }
 
 // Whether height h at distance s is at or below the sea horizon, exactly
-// h <= (s - shor)^2 / 12.4 beyond the horizon at shor, mostly without its division: the quotient is
-// rounded correctly and h is a double, so a square clearly above or below
-// 12.4 h decides it, and only one within a part in 10^12 of it is divided.
+// h <= (s - shor)^2 / 12.4 beyond the horizon at shor (h <= 0 before it),
+// mostly without the division: the quotient is rounded correctly and h is a
+// double, so a square clearly above or below 12.4 h decides it, and only
+// one within a part in 10^12 of it is divided.
 bool sunk(double shor, double s, double h) {
   if (!(s > shor) || h <= 0) return h <= 0;
   const double d2 = (s - shor) * (s - shor);
@@ -256,10 +257,9 @@ Wall make_wall(const Projected& p, double s1, double s2, int kleur, bool bare) {
   return w;
 }
 
-// An ordinary or bare line that passed the candidate test.
 // Every point into the view frame at once: a loop of independent products
-// that the compiler turns into vector instructions. Rotating all 2700 points
-// costs about what turning the ends of a few hundred lines one by one does.
+// that the compiler turns into vector instructions, cheaper than turning the
+// ends of a pass's lines one by one once it looks at more than a few dozen.
 void turn_all_points(Camera& c, const Scenery& w) {
   struct Frame {
     std::array<double, max_points> x, y;
@@ -271,6 +271,7 @@ void turn_all_points(Camera& c, const Scenery& w) {
   c.frame_y = frame.y.data();
 }
 
+// An ordinary or bare line that passed the candidate test.
 void process_line(Sim& sim, const Camera& c, int ia, int ib, bool bare, DrawTable& table) {
   const Scenery& w = sim.world;
   End e1{}, e2{};
@@ -462,7 +463,7 @@ void build_walls(Sim& sim, DrawTable& table) {
         continue;
       }
       if (full_scan) stat = 1;
-      // Past a few hundred lines, turning every point at once is cheaper
+      // Past a few dozen lines, turning every point at once is cheaper
       // than going on line by line; the numbers are the same.
       if (!c.frame_x && ++turned_one_by_one > max_points / 32) turn_all_points(c, w);
       process_line(sim, c, p1, pb, p2 < 0, table);

@@ -297,12 +297,12 @@ void append_bytes(png_structp png, png_bytep data, png_size_t size) {
   static_cast<std::string*>(png_get_io_ptr(png))->append(reinterpret_cast<const char*>(data), size);
 }
 
-}  // namespace
-
-bool write_png(const std::string& path, const std::uint8_t* pixels, int width, int height,
-               std::string& error) {
-  // The picture is made in memory and written as a whole file: a disk that
-  // fills up leaves no partial PNG that still starts like a good one.
+// A palette PNG of width x height made in memory by libpng and written as a
+// whole file: a disk that fills up leaves no partial PNG that still starts
+// like a good one. body(png) writes what follows the header; it runs after
+// libpng's setjmp, so it must make nothing that needs a destructor.
+template <class Body>
+bool write_palette_png(const std::string& path, int width, int height, std::string& error, Body body) {
   std::string bytes;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
@@ -311,9 +311,6 @@ bool write_png(const std::string& path, const std::uint8_t* pixels, int width, i
     error = path + ": out of memory";
     return false;
   }
-  // Made before setjmp: a libpng error jumps back past everything made after
-  // it without running destructors.
-  std::vector<png_byte> row(static_cast<std::size_t>(width));
   if (setjmp(png_jmpbuf(png))) {
     png_destroy_write_struct(&png, &info);
     error = path + ": cannot make the PNG";
@@ -322,13 +319,25 @@ bool write_png(const std::string& path, const std::uint8_t* pixels, int width, i
   png_set_write_fn(png, &bytes, append_bytes, nullptr);
   set_palette_header(png, info, width, height);
   png_write_info(png, info);
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) row[x] = pixels[y * width + x] & 0x0f;
-    png_write_row(png, row.data());
-  }
-  png_write_end(png, nullptr);
+  body(png);
   png_destroy_write_struct(&png, &info);
   return write_whole_file(path, bytes, error);
+}
+
+}  // namespace
+
+bool write_png(const std::string& path, const std::uint8_t* pixels, int width, int height,
+               std::string& error) {
+  // Made before libpng's setjmp, which a libpng error jumps back to past
+  // everything made after it without running destructors.
+  std::vector<png_byte> row(static_cast<std::size_t>(width));
+  return write_palette_png(path, width, height, error, [&](png_structp png) {
+    for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < width; ++x) row[x] = pixels[y * width + x] & 0x0f;
+      png_write_row(png, row.data());
+    }
+    png_write_end(png, nullptr);
+  });
 }
 
 bool write_png_fast(const std::string& path, const std::uint8_t* pixels, int width, int height,
@@ -393,31 +402,13 @@ bool FramePacker::write(const std::string& path, const std::uint8_t* pixels, int
   for (std::size_t y = 0; y < h; ++y)
     if (changed_[y]) std::memcpy(last_.data() + y * w, pixels + y * w, w);
 
-  // The picture is made in memory and written as a whole file: a disk that
-  // fills up leaves no partial PNG that still starts like a good one.
-  std::string bytes;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png ? png_create_info_struct(png) : nullptr;
-  if (!png || !info) {
-    png_destroy_write_struct(&png, nullptr);
-    error = path + ": out of memory";
-    return false;
-  }
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    error = path + ": cannot make the PNG";
-    return false;
-  }
-  png_set_write_fn(png, &bytes, append_bytes, nullptr);
-  set_palette_header(png, info, width, height);
   // libpng writes the signature, the header, the palette and the chunks'
   // checksums; the image data is ours, made above.
-  png_write_info(png, info);
-  static const png_byte idat_name[5] = "IDAT", iend_name[5] = "IEND";
-  png_write_chunk(png, idat_name, idat.data(), idat.size());
-  png_write_chunk(png, iend_name, nullptr, 0);
-  png_destroy_write_struct(&png, &info);
-  return write_whole_file(path, bytes, error);
+  return write_palette_png(path, width, height, error, [&](png_structp png) {
+    static const png_byte idat_name[5] = "IDAT", iend_name[5] = "IEND";
+    png_write_chunk(png, idat_name, idat.data(), idat.size());
+    png_write_chunk(png, iend_name, nullptr, 0);
+  });
 }
 
 }  // namespace vesko

@@ -49,6 +49,13 @@ bool blank(const Page& page, int x, int y, int cells) {
   return text_at(page, x, y, std::string(static_cast<std::size_t>(cells), ' '));
 }
 
+// The first page shown with text at (x, y), or null.
+const Page* first_shown_with(const CapturingHost& host, int x, int y, std::string_view text) {
+  for (const Page& p : host.shown)
+    if (text_at(p, x, y, text)) return &p;
+  return nullptr;
+}
+
 // ---- geta ---------------------------------------------------------------
 
 TEST(Geta, BackspaceTakesTheCharacterAndItsEcho) {
@@ -229,12 +236,7 @@ TEST(Titel, UnusableYachtRefusedAndAskedAgain) {
   ASSERT_LE(fault->message.size(), 70u);  // one line
 
   // The screen that asks again: the reason, the request, empty entries.
-  const Page* again = nullptr;
-  for (const Page& p : host.shown)
-    if (text_at(p, 80, 260, fault->message)) {
-      again = &p;
-      break;
-    }
+  const Page* again = first_shown_with(host, 80, 260, fault->message);
   ASSERT_NE(again, nullptr);
   EXPECT_TRUE(text_at(*again, 168, 20, "S C H E E P S A F M E T I N G E N"));
   EXPECT_TRUE(text_at(*again, 80, 280, "Geef de zes afmetingen opnieuw op."));
@@ -270,12 +272,7 @@ TEST(Titel, FieldThatIsNotANumberIsAskedAgainAlone) {
   // Right after "1x22": the refusal in Dutch, the length's field empty
   // again, no other prompt yet.
   const std::string refusal = "\"1x22\" is geen getal; geef deze waarde opnieuw op.";
-  const Page* refused = nullptr;
-  for (const Page& p : host.shown)
-    if (text_at(p, 80, 221, refusal)) {
-      refused = &p;
-      break;
-    }
+  const Page* refused = first_shown_with(host, 80, 221, refusal);
   ASSERT_NE(refused, nullptr);
   EXPECT_TRUE(blank(*refused, 324, 160, 5));
   EXPECT_TRUE(blank(*refused, 80, 170, 30));

@@ -28,7 +28,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/headless_host.h"
+#include "hosts/headless_host.h"
 #include "scenes.h"
 #include "view/view.h"
 

@@ -12,8 +12,9 @@
 #include <memory>
 
 #include "driver/driver.h"
+#include "sim/world.h"
 #include "panel/panel.h"
-#include "platform/headless_host.h"
+#include "hosts/headless_host.h"
 #include "scenes.h"
 #include "view/view.h"
 
@@ -64,7 +65,7 @@ struct PassRig {
   // The body of the main loop after a key that does not end the pass.
   int pass() {
     Sim& m = *sim;
-    world_update(m, host, rng);
+    world_update(m, rng);
     lscape(m, *screen, host, rng);
     readouts(m, *screen);
     const int walls = m.vw.tel;

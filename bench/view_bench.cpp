@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/headless_host.h"
+#include "hosts/headless_host.h"
 #include "scenery/scenery.h"
 #include "view/view.h"
 

@@ -4,6 +4,8 @@
 
 function(vesko_options target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -ffp-contract=off)
+  # The one version of every program (util/version.h): the project's.
+  target_compile_definitions(${target} PRIVATE VESKO_PROJECT_VERSION="${PROJECT_VERSION}")
   if(VESKO_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
   endif()

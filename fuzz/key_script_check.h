@@ -20,8 +20,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/key_script.h"
-#include "platform/keyboard.h"
+#include "pc/key_script.h"
+#include "pc/keyboard.h"
 
 namespace vesko::fuzz {
 

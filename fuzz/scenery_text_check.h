@@ -14,18 +14,18 @@
 
 #include "scenery/scenery.h"
 #include "scenery_check.h"
-#include "scenery_text.h"
+#include "scenery/scenery_text.h"
 
 namespace vesko::fuzz {
 
-inline std::vector<std::uint8_t> compiled(const scenery_tool::TextScenery& s) {
+inline std::vector<std::uint8_t> compiled(const TextScenery& s) {
   return serialise_scenery(*s.world);
 }
 
 // The checks report every pair of crossing walls, so on a scenery of many
 // overlapping walls their cost grows with the square of the lines; beyond
 // 600 lines a fuzz run would spend its time sorting crossings.
-inline void run_checks(const scenery_tool::TextScenery& s) {
+inline void run_checks(const TextScenery& s) {
   if (s.world->nlyn <= 600) scenery_tool::check_scenery(s);
 }
 
@@ -85,7 +85,7 @@ inline std::string check_binary_form(const std::uint8_t* data, std::size_t size)
 // "" when every rule holds, else the first rule broken.
 inline std::string check_scenery_text(const std::uint8_t* data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  if (scenery_tool::looks_like_text(bytes)) return check_text_form(bytes);
+  if (looks_like_text(bytes)) return check_text_form(bytes);
   return check_binary_form(data, size);
 }
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "driver/voyage.h"
+#include "chart/voyage.h"
 #include "key_script_check.h"
 
 namespace vesko::fuzz {

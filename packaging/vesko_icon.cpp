@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/png_writer.h"
-#include "platform/screen.h"
+#include "pc/png_writer.h"
+#include "pc/screen.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "scenery_check.h"
-#include "scenery_text.h"
+#include "scenery/scenery_text.h"
 
 namespace vesko::scenery_tool {
 

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "platform/screen.h"
+#include "pc/screen.h"
 #include "scenery/text_reader.h"
 
 namespace vesko::scenery_tool {
@@ -169,38 +169,6 @@ Picture draw_scenery_map(const Scenery& w, const MapOptions& o) {
   cv.line(x0 + len, y0 - 2 * scale_text, x0 + len, y0 + 2 * scale_text, white);
   cv.text(x0 + len + 4 * scale_text, y0 - 2 * scale_text, fine ? "1 km" : "10 km", white, scale_text);
   return p;
-}
-
-bool trace_number(std::string_view line, std::string_view key, double& v) {
-  std::size_t k = line.find("\"" + std::string(key) + "\"");
-  if (k == std::string_view::npos) return false;
-  std::size_t s = k + key.size() + 2;
-  while (s < line.size() && (line[s] == ' ' || line[s] == ':')) ++s;
-  auto [end, ec] = std::from_chars(line.data() + s, line.data() + line.size(), v);
-  return ec == std::errc() && end != line.data() + s && std::isfinite(v);
-}
-
-bool read_track(std::string_view text, const std::string& file, std::vector<std::pair<double, double>>& track,
-                std::string& error) {
-  track.clear();
-  bool ok = each_line(text, [&](std::string_view line, int n) {
-    bool has_x = line.find("\"xloc\"") != std::string_view::npos;
-    bool has_y = line.find("\"yloc\"") != std::string_view::npos;
-    if (!has_x && !has_y) return true;
-    double x, y;
-    if (!trace_number(line, "xloc", x) || !trace_number(line, "yloc", y) || std::fabs(x) > 1e5 || std::fabs(y) > 1e5) {
-      error = at_line(file, n, "expected numbers for xloc and yloc");
-      return false;
-    }
-    track.push_back({x, y});
-    return true;
-  });
-  if (!ok) return false;
-  if (track.empty()) {
-    error = file + ": no positions (xloc, yloc) in it";
-    return false;
-  }
-  return true;
 }
 
 }  // namespace vesko::scenery_tool

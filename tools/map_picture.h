@@ -32,13 +32,4 @@ struct Picture {
 
 Picture draw_scenery_map(const Scenery& world, const MapOptions& options);
 
-// The number after "key": in one line of a vesko --trace file; false when
-// the key is missing or its value is no finite number.
-bool trace_number(std::string_view line, std::string_view key, double& v);
-
-// The positions (xloc, yloc) of a run's trace, in order; false with
-// "file:line: problem".
-bool read_track(std::string_view text, const std::string& file, std::vector<std::pair<double, double>>& track,
-                std::string& error);
-
 }  // namespace vesko::scenery_tool

@@ -9,7 +9,7 @@
 
 #include "boat/forces.h"
 #include "boat/ship.h"
-#include "driver/driver.h"
+#include "sim/world.h"
 
 namespace vesko::polar {
 namespace {
@@ -18,23 +18,6 @@ namespace {
 // (r mod 5) - 2 is the gust.
 constexpr int no_gust = 2;
 constexpr double rudder_limit = 80;
-
-// move_boat switches the speaker off through its host; a polar has none.
-class SilentHost : public Host {
- public:
-  bool key_waiting() override { return false; }
-  int read_key() override { return 0; }
-  void delay_ms(int) override {}
-  void sleep_s(int) override {}
-  std::int64_t calendar_seconds() override { return 0; }
-  double clock_ms() override { return 0; }
-  void start_tick(std::function<void()>) override {}
-  void stop_tick() override {}
-  void show_page(int) override {}
-
- protected:
-  void speaker(int) override {}
-};
 
 struct Forces {
   double langs, momh;
@@ -156,9 +139,8 @@ Point finish_point(Sim& sim, double tws_kn, double twa, const std::optional<Stea
   forces_at(sim, steady->vl, steady->roer);
   p.helling = sim.boat.helling;
   // The world update's own step turns the lateral force into leeway.
-  SilentHost host;
   Rng rng;
-  move_boat(sim, host, rng);
+  move_boat(sim, rng);
   p.vd = sim.boat.vd;
   return p;
 }

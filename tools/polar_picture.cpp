@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/screen.h"
+#include "pc/screen.h"
 #include "polar.h"
 
 namespace vesko::polar {

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "scenery_text.h"
+#include "scenery/scenery_text.h"
 
 namespace vesko::scenery_tool {
 

@@ -14,10 +14,10 @@
 #include <string_view>
 
 #include "map_picture.h"
-#include "platform/png_writer.h"
+#include "pc/png_writer.h"
 #include "scenery/text_reader.h"
 #include "scenery_check.h"
-#include "scenery_text.h"
+#include "scenery/scenery_text.h"
 
 namespace vesko::scenery_tool {
 namespace fs = std::filesystem;

@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "boat/ship.h"
-#include "platform/files.h"
-#include "platform/png_writer.h"
+#include "util/files.h"
+#include "pc/png_writer.h"
 #include "polar.h"
 #include "polar_cli.h"
-#include "setup/titel.h"
+#include "util/version.h"
 
 namespace {
 

@@ -11,17 +11,18 @@
 #include <vector>
 
 #include "coast_import.h"
-#include "gpx.h"
+#include "chart/gpx.h"
+#include "chart/trace.h"
 #include "map_picture.h"
 #include "scenery_maker.h"
-#include "platform/files.h"
-#include "platform/png_writer.h"
-#include "platform/printable.h"
-#include "platform/utc.h"
+#include "util/files.h"
+#include "pc/png_writer.h"
+#include "util/printable.h"
+#include "util/utc.h"
 #include "scenery/text_reader.h"
 #include "scenery_check.h"
-#include "scenery_text.h"
-#include "setup/titel.h"  // the version, shared with vesko
+#include "scenery/scenery_text.h"
+#include "util/version.h"
 
 namespace {
 

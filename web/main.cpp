@@ -1,7 +1,6 @@
 // vesko in a web page: the command line the page builds from its URL, the
 // bundled sceneries packed in, the browser host.
 
-#include <emscripten.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -11,10 +10,10 @@
 
 #include "driver/cli.h"
 #include "driver/driver.h"
-#include "driver/voyage.h"
-#include "platform/browser_host.h"
-#include "platform/key_script.h"
-#include "platform/printable.h"
+#include "driver/voyage_run.h"
+#include "hosts/browser_host.h"
+#include "pc/key_script.h"
+#include "util/printable.h"
 #include "scenery/georef.h"
 #include "scenery/scenery.h"
 
@@ -122,5 +121,5 @@ int main(int argc, char** argv) {
   const int status = run_main(argc, argv);
   std::fflush(stdout);
   std::fflush(stderr);
-  emscripten_force_exit(status);
+  end_browser_program(status);
 }

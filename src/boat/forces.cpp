@@ -1,5 +1,5 @@
 #include "boat/forces.h"
-#include "platform/same_math.h"
+#include "util/same_math.h"
 
 #include <cmath>
 

@@ -2,7 +2,7 @@
 // The force model of one pass: gust, both sails, rudder and engine, hull
 // resistance, heel.
 
-#include "platform/rng.h"
+#include "pc/rng.h"
 #include "state/sim.h"
 
 namespace vesko {

@@ -3,7 +3,7 @@
 #include <cctype>
 #include <charconv>
 
-#include "driver/nmea.h"
+#include "chart/nmea.h"
 
 namespace vesko {
 

@@ -1,7 +1,7 @@
 #include <cmath>
 
 #include "driver/driver.h"
-#include "platform/keyboard.h"
+#include "pc/keyboard.h"
 #include "scenery/map.h"
 
 namespace vesko {

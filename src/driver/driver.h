@@ -8,10 +8,11 @@
 #include <string_view>
 #include <vector>
 
+#include "chart/trace.h"
 #include "driver/cli.h"
-#include "platform/host.h"
-#include "platform/rng.h"
-#include "platform/screen.h"
+#include "pc/host.h"
+#include "pc/rng.h"
+#include "pc/screen.h"
 #include "state/sim.h"
 
 namespace vesko {
@@ -23,15 +24,6 @@ bool apply_command(Sim& sim, Screen& screen, Host& host, int kk);
 
 // The visibility key grid, used when automatic visibility is switched off.
 double vis_on_grid(double vis);
-
-// One simulated step of dt seconds (everything between the key command and
-// the outside view).
-void world_update(Sim& sim, Host& host, Rng& rng);
-// The part of the step after the force model, in this order: engine-sound
-// flags, step limits, integration, current, rescan request, visibility
-// drift, clocks, swell and roll. Reads the forces calc1 left in sim.boat;
-// its random draws are the heading wander's, then the visibility's.
-void move_boat(Sim& sim, Host& host, Rng& rng);
 
 // The help page of F1: the key commands and the instruments of the last
 // pass, in the view window.
@@ -59,16 +51,6 @@ void draw_help(const Sim& sim, Screen& screen, const LatLonText* where);
 // is then exactly as before.
 void show_help(const Sim& sim, Screen& screen, Host& host, const LatLonText* where);
 
-// Running aground (--grounding), a step of its own after move_boat: when
-// the step from (x0, y0) km crosses a scenery line of height > 0 the boat
-// stops just short of the first such line, with speed and turn rate 0, and
-// sim.drv.aground is set; a step that takes the boat away from that line
-// without crossing another clears it.
-void run_aground(Sim& sim, double x0, double y0);
-// Where along the step (x0, y0) -> (x1, y1) km it first crosses such a line,
-// as a fraction 0 < t <= 1, and which line (when line is given); above 1
-// when it crosses none.
-double first_crossing(const Scenery& world, double x0, double y0, double x1, double y1, int* line = nullptr);
 // "Aan de grond!" at the top of the view window of the active page.
 void draw_aground(const Sim& sim, Screen& screen);
 
@@ -91,23 +73,6 @@ class TickGuard {
 // The starting state: constants, wind, dimensions (title screen unless
 // skipped), ship, frames, map values, panel on both pages.
 void init(Sim& sim, Screen& screen, Host& host, Rng& rng, bool show_title);
-
-// JSON Lines trace of a run. Each line goes to write whole, newline and
-// all; end_of_pass runs after each pass line and after the end line (where a
-// file is flushed, and a write that failed throws).
-class Trace {
- public:
-  explicit Trace(std::function<void(std::string_view)> write, std::function<void()> end_of_pass = {})
-      : write_(std::move(write)), end_of_pass_(std::move(end_of_pass)) {}
-  void start(const Sim& sim, unsigned seed);
-  void pass(const Sim& sim, int walls);
-  void end();
-
- private:
-  std::function<void(std::string_view)> write_;
-  std::function<void()> end_of_pass_;
-  long passes_ = 0;
-};
 
 struct RunConfig {
   unsigned seed = 0;

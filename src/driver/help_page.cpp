@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "driver/driver.h"
-#include "platform/keyboard.h"
-#include "platform/screen.h"
+#include "pc/keyboard.h"
+#include "pc/screen.h"
 
 namespace vesko {
 namespace {

@@ -4,8 +4,8 @@
 #include "boat/ship.h"
 #include "driver/driver.h"
 #include "panel/panel.h"
-#include "platform/same_math.h"
-#include "setup/titel.h"
+#include "util/same_math.h"
+#include "title/titel.h"
 
 namespace vesko {
 namespace {

@@ -12,20 +12,21 @@
 #include <vector>
 
 #include "driver/cli.h"
+#include "hosts/shutdown.h"
 #include "driver/driver.h"
-#include "driver/nmea.h"
-#include "driver/voyage.h"
-#include "platform/files.h"
-#include "platform/headless_host.h"
-#include "platform/key_script.h"
-#include "platform/png_writer.h"
-#include "platform/printable.h"
+#include "chart/nmea.h"
+#include "driver/voyage_run.h"
+#include "util/files.h"
+#include "hosts/headless_host.h"
+#include "pc/key_script.h"
+#include "pc/png_writer.h"
+#include "util/printable.h"
 #include "scenery/georef.h"
 #include "scenery/scenery.h"
-#include "scenery_text.h"
-#include "setup/titel.h"
+#include "scenery/scenery_text.h"
+#include "util/version.h"
 #ifdef VESKO_HAVE_WINDOW
-#include "platform/window_host.h"
+#include "hosts/window_host.h"
 #endif
 
 namespace {
@@ -67,40 +68,6 @@ int fail(const std::string& message, int status) {
   std::fprintf(stderr, "vesko: %s\n", printable(message).c_str());
   return status;
 }
-
-// A scenery in either form: the binary file, or its text form, compiled in
-// memory exactly as vesko-scenery compile would write it and then read as
-// the binary is, so that both pass the same checks.
-// The geographic reference comes from the text form's header, or from the
-// sidecar beside a binary scenery.
-bool load_scenery(const std::string& path, Scenery& world, GeoReference& geo, std::string& error) {
-  std::string bytes;
-  if (!scenery_tool::read_file(path, bytes, error)) return false;
-  if (scenery_tool::looks_like_text(bytes)) {
-    scenery_tool::TextScenery text;
-    std::string text_error;
-    if (scenery_tool::parse_scenery_text(bytes, path, text, text_error)) {
-      geo = text.geo;
-      const std::vector<std::uint8_t> compiled = serialise_scenery(*text.world);
-      std::string problem;
-      if (!parse_scenery(compiled.data(), compiled.size(), world, problem)) {
-        error = path + ": " + problem;
-        return false;
-      }
-      world.path = path;
-      return true;
-    }
-    // A binary file whose first bytes happen to be printable is still read
-    // as one; a text that is neither says what is wrong with the text.
-    if (!laden(path, world, error)) {
-      error = text_error;
-      return false;
-    }
-    return read_georef(path, geo, error);
-  }
-  return laden(path, world, error) && read_georef(path, geo, error);
-}
-
 
 // Where the lookup looked, and what it would have found, on one line.
 int scenery_not_found(const std::string& name) {

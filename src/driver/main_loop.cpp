@@ -2,7 +2,8 @@
 
 #include "driver/driver.h"
 #include "panel/panel.h"
-#include "platform/keyboard.h"
+#include "pc/keyboard.h"
+#include "sim/world.h"
 #include "view/view.h"
 
 namespace vesko {
@@ -52,7 +53,10 @@ void run_simulation(Sim& sim, Screen& screen, Host& host, const RunConfig& confi
     d.kk = kk;
 
     if (!apply_command(sim, screen, host, kk)) {
-      world_update(sim, host, rng);
+      world_update(sim, rng);
+      // The engine off or silenced: the tone stops with the pass, not at
+      // the next tick.
+      if (sim.sound.sounds.load() == 0) host.nosound();
       lscape(sim, screen, host, rng);
       if (d.aground) draw_aground(sim, screen);
       readouts(sim, screen);

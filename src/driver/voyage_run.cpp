@@ -1,7 +1,7 @@
 #include <utility>
 
-#include "driver/voyage.h"
-#include "setup/titel.h"
+#include "driver/voyage_run.h"
+#include "util/version.h"
 
 namespace vesko {
 

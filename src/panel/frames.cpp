@@ -1,5 +1,5 @@
 #include "panel/panel.h"
-#include "platform/screen.h"
+#include "pc/screen.h"
 
 namespace vesko {
 

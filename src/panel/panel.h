@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/screen.h"
+#include "pc/screen.h"
 #include "state/sim.h"
 
 namespace vesko {

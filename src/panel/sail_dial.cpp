@@ -2,8 +2,8 @@
 #include <cmath>
 
 #include "panel/panel.h"
-#include "platform/same_math.h"
-#include "platform/screen.h"
+#include "util/same_math.h"
+#include "pc/screen.h"
 
 namespace vesko {
 

@@ -8,8 +8,8 @@
 #include <cstring>
 #include <cstdio>
 
-#include "platform/files.h"
-#include "platform/number_text.h"
+#include "util/files.h"
+#include "util/number_text.h"
 #include "scenery/text_reader.h"
 
 namespace vesko {

@@ -1,6 +1,6 @@
 #include <memory>
 
-#include "platform/files.h"
+#include "util/files.h"
 #include "scenery/scenery.h"
 
 namespace vesko {

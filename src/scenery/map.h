@@ -2,8 +2,8 @@
 // The map view: a plan of the scenery in the view window, with zoom, pan,
 // overview, back to the boat, and moving the boat to the centre.
 
-#include "platform/host.h"
-#include "platform/screen.h"
+#include "pc/host.h"
+#include "pc/screen.h"
 #include "state/sim.h"
 
 namespace vesko {

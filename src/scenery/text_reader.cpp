@@ -3,7 +3,7 @@
 #include <charconv>
 #include <cmath>
 
-#include "platform/number_text.h"
+#include "util/number_text.h"
 
 namespace vesko {
 namespace {

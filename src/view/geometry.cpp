@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "platform/same_math.h"
+#include "util/same_math.h"
 #include "view/view.h"
 
 namespace vesko {

@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "platform/same_math.h"
+#include "util/same_math.h"
 #include "view/view.h"
 
 namespace vesko {

@@ -9,8 +9,8 @@
 #include <array>
 #include <cmath>
 
-#include "platform/same_math.h"
-#include "platform/screen.h"
+#include "util/same_math.h"
+#include "pc/screen.h"
 #include "view/view.h"
 
 namespace vesko {

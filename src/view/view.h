@@ -1,9 +1,9 @@
 #pragma once
 // The outside view: the panorama from the boat on the active page.
 
-#include "platform/host.h"
-#include "platform/rng.h"
-#include "platform/screen.h"
+#include "pc/host.h"
+#include "pc/rng.h"
+#include "pc/screen.h"
 #include "state/sim.h"
 
 namespace vesko {

@@ -4,7 +4,8 @@
 #include <string>
 
 #include "driver/driver.h"
-#include "platform/headless_host.h"
+#include "sim/world.h"
+#include "hosts/headless_host.h"
 
 namespace vesko {
 namespace {

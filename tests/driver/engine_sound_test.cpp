@@ -7,7 +7,7 @@
 #include <string>
 
 #include "driver/driver.h"
-#include "platform/headless_host.h"
+#include "hosts/headless_host.h"
 
 namespace vesko {
 namespace {

@@ -4,7 +4,8 @@
 #include <memory>
 
 #include "driver/driver.h"
-#include "platform/headless_host.h"
+#include "sim/world.h"
+#include "hosts/headless_host.h"
 
 namespace vesko {
 namespace {
@@ -207,10 +208,8 @@ TEST(Grounding, OnlyWithTheOptionDoesTheStepLookAtTheCoast) {
     sim->ctl.stog = 0;
     sim->boat.xloc = -0.002;
     sim->boat.yloc = 0.5;
-    Screen screen;
-    HeadlessHost host(screen, KeyScript(), {});
     Rng rng(1);
-    world_update(*sim, host, rng);
+    world_update(*sim, rng);
     EXPECT_EQ(sim->boat.xloc < 0, option) << sim->boat.xloc;
     EXPECT_EQ(sim->drv.aground, option);
   }

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/png_writer.h"
-#include "platform/window_host.h"
+#include "pc/png_writer.h"
+#include "hosts/window_host.h"
 #include "sound_analysis.h"
 #include "window_xvfb.h"
 

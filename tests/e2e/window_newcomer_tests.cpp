@@ -9,7 +9,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/png_writer.h"
+#include "pc/png_writer.h"
 #include "window_vesko.h"
 
 namespace vesko::e2e {

@@ -4,7 +4,7 @@
 # must not need.
 if(VESKO_WINDOW)
   add_executable(window_tests ${CMAKE_CURRENT_LIST_DIR}/window_host_tests.cpp)
-  target_link_libraries(window_tests PRIVATE vesko_platform_window GTest::gtest_main Threads::Threads)
+  target_link_libraries(window_tests PRIVATE vesko_hosts_window GTest::gtest_main Threads::Threads)
   vesko_options(window_tests)
   include(GoogleTest)
   gtest_discover_tests(window_tests DISCOVERY_TIMEOUT 60)
@@ -15,7 +15,7 @@ if(VESKO_WINDOW)
                                     ${CMAKE_CURRENT_LIST_DIR}/sound_vesko_tests.cpp
                                     ${CMAKE_CURRENT_LIST_DIR}/voyage_window_tests.cpp
                                     ${CMAKE_CURRENT_LIST_DIR}/window_newcomer_tests.cpp)
-  target_link_libraries(window_vesko_tests PRIVATE vesko_platform vesko_scenery PNG::PNG
+  target_link_libraries(window_vesko_tests PRIVATE vesko_hosts vesko_scenery PNG::PNG
                         GTest::gtest_main Threads::Threads)
   add_dependencies(window_vesko_tests vesko)
   target_compile_definitions(window_vesko_tests PRIVATE VESKO_EXE="$<TARGET_FILE:vesko>")

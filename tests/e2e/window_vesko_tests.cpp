@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/png_writer.h"
+#include "pc/png_writer.h"
 #include "window_vesko.h"
 
 namespace vesko::e2e {

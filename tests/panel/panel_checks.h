@@ -8,7 +8,7 @@
 #include <memory>
 #include <string_view>
 
-#include "platform/screen.h"
+#include "pc/screen.h"
 
 namespace vesko::panel_checks {
 

@@ -4,8 +4,7 @@
 #include <memory>
 
 #include "boat/forces.h"
-#include "driver/driver.h"
-#include "platform/headless_host.h"
+#include "sim/world.h"
 #include "polar.h"
 
 namespace vesko::polar {
@@ -122,8 +121,6 @@ TEST(PolarPoints, SailedFromRestTheSimulatorReachesThePolarSpeed) {
     set_point(*sim, c.ship, c.tws_kn * metres_per_knot, c.twa);
     sim->ctl.alfmaxg = p.trim.alfmaxg, sim->ctl.fgc = p.trim.fgc;
     sim->ctl.alfmaxf = p.trim.alfmaxf, sim->ctl.ffc = p.trim.ffc;
-    Screen screen;
-    HeadlessHost host(screen, KeyScript(), {});
     Rng rng(1);
     // The helmsman's feel for the boat: how much one degree of rudder
     // changes the turn rate in a second at the point's speed.
@@ -147,7 +144,7 @@ TEST(PolarPoints, SailedFromRestTheSimulatorReachesThePolarSpeed) {
       if (std::fabs(want) < 45) integral += error;
       sim->ctl.rud = static_cast<int>(std::lround(std::clamp(want, -45.0, 45.0)));
       calc1(*sim, 2);  // (2 mod 5) - 2: no gust
-      move_boat(*sim, host, rng);
+      move_boat(*sim, rng);
       if (n >= passes - measured) {
         sum += sim->boat.vl;
         worst = std::max(worst, std::fabs(error));

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless_host.h"
-#include "platform/key_script.h"
+#include "hosts/headless_host.h"
+#include "pc/key_script.h"
 #include "scenery/map.h"
 
 namespace vesko {

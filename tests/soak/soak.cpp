@@ -28,8 +28,9 @@
 #include <sys/types.h>
 
 #include "driver/driver.h"
-#include "platform/headless_host.h"
-#include "platform/key_script.h"
+#include "hosts/shutdown.h"
+#include "hosts/headless_host.h"
+#include "pc/key_script.h"
 #include "scenery/scenery.h"
 
 #if defined(__SANITIZE_ADDRESS__)

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "map_picture.h"
-#include "platform/screen.h"
+#include "pc/screen.h"
 
 namespace vesko::scenery_tool {
 namespace {

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <string>
 
-#include "scenery_text.h"
+#include "scenery/scenery_text.h"
 
 namespace vesko::scenery_tool {
 namespace {

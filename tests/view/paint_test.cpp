@@ -11,7 +11,7 @@
 #include <random>
 #include <string>
 
-#include "platform/headless_host.h"
+#include "hosts/headless_host.h"
 #include "scene.h"
 #include "view/view.h"
 

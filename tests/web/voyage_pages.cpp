@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "driver/driver.h"
-#include "platform/headless_host.h"
-#include "platform/key_script.h"
+#include "hosts/headless_host.h"
+#include "pc/key_script.h"
 #include "scenery/scenery.h"
 
 int main(int argc, char** argv) {

@@ -1,0 +1,184 @@
+// The sockets of the NMEA output. Everything runs in the main loop's thread
+// between two passes and never waits: a plotter that stops reading must not
+// stop the yacht.
+
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "chart/nmea.h"
+
+namespace vesko {
+namespace {
+
+// A client may lag this far behind (past what the kernel holds for it)
+// before it is dropped: some minutes of bursts at the window's pace.
+constexpr std::size_t max_pending = 64 * 1024;
+// The kernel's share is capped as well, so that a stalled client is found
+// out after a few hundred bursts and not after megabytes.
+constexpr int client_send_buffer = 64 * 1024;
+
+class Socket {
+ public:
+  explicit Socket(int fd = -1) : fd_(fd) {}
+  ~Socket() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Socket(Socket&& o) noexcept : fd_(o.fd_) { o.fd_ = -1; }
+  Socket& operator=(Socket&& o) noexcept {
+    std::swap(fd_, o.fd_);
+    return *this;
+  }
+  int fd() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+std::string where(const NmeaAddress& a) {
+  std::string host = a.host.find(':') != std::string::npos ? "[" + a.host + "]" : a.host;
+  return std::string(a.kind == NmeaAddress::udp ? "udp://" : "tcp://") + host + ":" + std::to_string(a.port);
+}
+
+// Every address the host name gives, for the socket type of a.
+struct AddressList {
+  addrinfo* list = nullptr;
+  ~AddressList() {
+    if (list) freeaddrinfo(list);
+  }
+};
+
+bool resolve(const NmeaAddress& a, AddressList& out, std::string& error) {
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = a.kind == NmeaAddress::udp ? SOCK_DGRAM : SOCK_STREAM;
+  int rc = getaddrinfo(a.host.c_str(), std::to_string(a.port).c_str(), &hints, &out.list);
+  if (rc != 0) {
+    error = "--nmea " + where(a) + ": " + gai_strerror(rc);
+    return false;
+  }
+  return true;
+}
+
+class UdpOutput : public NmeaOutput {
+ public:
+  explicit UdpOutput(Socket s) : s_(std::move(s)) {}
+  // One datagram a sentence: what plotters listening on UDP expect. A refused
+  // or lost datagram is no error (nobody may be listening yet).
+  void send(std::string_view burst) override {
+    std::size_t start = 0;
+    while (start < burst.size()) {
+      std::size_t end = burst.find('\n', start);
+      end = end == std::string_view::npos ? burst.size() : end + 1;
+      (void)::send(s_.fd(), burst.data() + start, end - start, MSG_DONTWAIT | MSG_NOSIGNAL);
+      start = end;
+    }
+  }
+
+ private:
+  Socket s_;
+};
+
+class TcpOutput : public NmeaOutput {
+ public:
+  explicit TcpOutput(Socket listener) : listener_(std::move(listener)) {}
+
+  void send(std::string_view burst) override {
+    accept_waiting();
+    for (Client& c : clients_) {
+      if (c.pending.size() + burst.size() > max_pending) {
+        c.dropped = true;  // too far behind: what it has not taken is lost
+        continue;
+      }
+      c.pending.append(burst);
+      flush(c);
+    }
+    for (Client& c : clients_)
+      if (c.dropped) {
+        // Reset, not closed: a close would queue behind the data the client
+        // never takes, and the kernel would keep it all for that client.
+        linger now{1, 0};
+        setsockopt(c.s.fd(), SOL_SOCKET, SO_LINGER, &now, sizeof now);
+      }
+    std::erase_if(clients_, [](const Client& c) { return c.dropped; });
+  }
+
+ private:
+  struct Client {
+    Socket s;
+    std::string pending;
+    bool dropped = false;
+  };
+
+  void accept_waiting() {
+    for (;;) {
+      int fd = ::accept4(listener_.fd(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+      if (fd < 0) return;  // none waiting (or a connection that gave up)
+      int size = client_send_buffer;
+      setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
+      clients_.push_back(Client{Socket(fd), {}, false});
+    }
+  }
+
+  static void flush(Client& c) {
+    while (!c.pending.empty()) {
+      ssize_t n = ::send(c.s.fd(), c.pending.data(), c.pending.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+      if (n > 0) {
+        c.pending.erase(0, static_cast<std::size_t>(n));
+      } else if (n < 0 && errno == EINTR) {
+        continue;
+      } else {
+        // EAGAIN: the kernel holds all it will; the rest waits in pending.
+        // Anything else: the client has gone.
+        if (!(n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))) c.dropped = true;
+        return;
+      }
+    }
+  }
+
+  Socket listener_;
+  std::vector<Client> clients_;
+};
+
+}  // namespace
+
+std::unique_ptr<NmeaOutput> NmeaOutput::open(const NmeaAddress& a, std::string& error) {
+  AddressList addresses;
+  if (!resolve(a, addresses, error)) return nullptr;
+  std::string why = "no address";
+  for (addrinfo* ai = addresses.list; ai; ai = ai->ai_next) {
+    Socket s(::socket(ai->ai_family, ai->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, ai->ai_protocol));
+    if (s.fd() < 0) {
+      why = std::strerror(errno);
+      continue;
+    }
+    if (a.kind == NmeaAddress::udp) {
+      // Connected, so that the socket takes datagrams from nowhere else.
+      if (::connect(s.fd(), ai->ai_addr, ai->ai_addrlen) != 0) {
+        why = std::strerror(errno);
+        continue;
+      }
+      return std::make_unique<UdpOutput>(std::move(s));
+    }
+    int one = 1;
+    setsockopt(s.fd(), SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    if (ai->ai_family == AF_INET6) setsockopt(s.fd(), IPPROTO_IPV6, IPV6_V6ONLY, &one, sizeof one);
+    if (::bind(s.fd(), ai->ai_addr, ai->ai_addrlen) != 0 || ::listen(s.fd(), 16) != 0) {
+      why = std::strerror(errno);
+      continue;
+    }
+    return std::make_unique<TcpOutput>(std::move(s));
+  }
+  error = "--nmea " + where(a) + ": " + (a.kind == NmeaAddress::udp ? "cannot send there: " : "cannot listen there: ") + why;
+  return nullptr;
+}
+
+}  // namespace vesko

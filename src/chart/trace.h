@@ -1,0 +1,42 @@
+#pragma once
+// The trace of a run, one JSON object a line: its start, every pass, its end.
+// The writer is what vesko --trace writes; the readers take such a file
+// apart again for the map and the GPX track.
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "state/sim.h"
+
+namespace vesko {
+
+// JSON Lines trace of a run. Each line goes to write whole, newline and
+// all; end_of_pass runs after each pass line and after the end line (where a
+// file is flushed, and a write that failed throws).
+class Trace {
+ public:
+  explicit Trace(std::function<void(std::string_view)> write, std::function<void()> end_of_pass = {})
+      : write_(std::move(write)), end_of_pass_(std::move(end_of_pass)) {}
+  void start(const Sim& sim, unsigned seed);
+  void pass(const Sim& sim, int walls);
+  void end();
+
+ private:
+  std::function<void(std::string_view)> write_;
+  std::function<void()> end_of_pass_;
+  long passes_ = 0;
+};
+
+// The number after "key": in one line of a vesko --trace file; false when
+// the key is missing or its value is no finite number.
+bool trace_number(std::string_view line, std::string_view key, double& v);
+
+// The positions (xloc, yloc) of a run's trace, in order; false with
+// "file:line: problem".
+bool read_track(std::string_view text, const std::string& file, std::vector<std::pair<double, double>>& track,
+                std::string& error);
+
+}  // namespace vesko

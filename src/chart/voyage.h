@@ -1,0 +1,106 @@
+#pragma once
+// Voyage files: everything a run depends on from outside — the program's
+// version, the scenery (by name and by a hash of its bytes), the start, the
+// seed, whether the title ran, and every key the program read with the
+// passes between them — as a short header and a key script, so that a
+// replay sails the same voyage pass for pass and a person can read and edit
+// it:
+//
+//   vesko-voyage 1
+//   version 1.0.0
+//   scenery ISLAND
+//   scenery-hash 5d0f6c3e2a4b1987
+//   start 158 214
+//   seed 1
+//   title no
+//   keys
+//   s
+//   {wait 3}))
+//   {wait 60}{esc}
+//   end
+
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "hosts/decorators.h"
+#include "pc/key_script.h"
+
+namespace vesko {
+
+inline constexpr int voyage_format = 1;
+
+struct VoyageHeader {
+  std::string version;
+  std::string scenery;          // the name as given, found by the scenery lookup
+  std::uint64_t scenery_hash = 0;
+  double start_x = 0, start_y = 0;
+  unsigned seed = 0;
+  bool title = true;
+  // --grounding: a line of its own only when on, so that a voyage without
+  // it reads and writes as before.
+  bool grounding = false;
+};
+
+struct Voyage {
+  VoyageHeader header;
+  std::vector<KeyToken> keys;
+};
+
+// 64-bit FNV-1a of a text or a file's bytes: enough to tell one scenery from
+// another, not a defence against forgery.
+std::uint64_t fnv1a64(std::string_view bytes);
+// False with a one-line reason (naming the file) when it cannot be read.
+bool hash_file(const std::string& path, std::uint64_t& hash, std::string& error);
+
+// The first lines of a voyage file, up to and with the line "keys".
+std::string voyage_header_text(const VoyageHeader& header);
+
+// Reads a whole voyage file. A file that is not a voyage, is of another
+// format, is cut short or damaged gives false and a one-line reason; nothing
+// of it is used then.
+bool parse_voyage(std::string_view text, Voyage& out, std::string& error);
+bool read_voyage(const std::string& path, Voyage& out, std::string& error);
+
+// Writes a voyage file as the run goes. After every call the file on disk is
+// a whole voyage of what was read so far, so a process that is killed loses
+// at most the pass it was in. A key test that found no key counts only once
+// the program asks for a key again: a run that ends inside a pass (the window
+// closed, the script used up) leaves that pass out, and its replay ends at
+// the same place. Write errors throw RunError (status 1).
+class VoyageRecorder : public KeyListener {
+ public:
+  // Opens the file (RunError when it cannot be written); begin writes the
+  // header once the seed is known.
+  explicit VoyageRecorder(const std::string& path);
+  void begin(const VoyageHeader& header);
+  ~VoyageRecorder() override;
+  VoyageRecorder(const VoyageRecorder&) = delete;
+  VoyageRecorder& operator=(const VoyageRecorder&) = delete;
+
+  // The program asks for a key (a test or a read): the empty test before, if
+  // any, counts now.
+  void asking() override;
+  void found_none() override;
+  void read(int code) override;
+  // Closes the file; throws RunError when what was written did not reach it.
+  void close();
+
+ private:
+  void seek_tail();
+  void put(const std::string& text);
+  void write_tail();
+
+  std::string path_;
+  std::FILE* file_ = nullptr;
+  long tail_at_ = 0;      // where the part that is rewritten each time begins
+  long waits_ = 0;        // key tests without a key since the last key
+  bool pending_ = false;  // an empty test that does not count yet
+  bool line_has_keys_ = false;
+};
+
+}  // namespace vesko

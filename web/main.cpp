@@ -63,6 +63,9 @@ int run(CommandLine cl) {
   sim->world.filename = cl.scenery;
   const std::string path = find_scenery(cl.scenery);
   if (!laden(path, sim->world, error)) return fail(error, 1);
+  GeoReference geo;
+  if (!read_georef(path, geo, error)) return fail(error, 1);
+  if (!take_stored_start(cl, geo, error)) return fail(error, 2);
   cl.record = page_voyage;
   std::uint64_t scenery_hash = 0;
   if (!voyage_scenery_hash(cl, path, replay_hash, scenery_hash, error)) return fail(error, 1);
@@ -75,8 +78,6 @@ int run(CommandLine cl) {
 
   // The help page's latitude and longitude come from the sidecar packed
   // beside each scenery.
-  GeoReference geo;
-  if (!read_georef(path, geo, error)) return fail(error, 1);
   const RunConfig config = run_config(cl, geo);
   try {
     run_simulation(*sim, screen, *recording, config, nullptr);

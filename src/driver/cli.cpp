@@ -150,9 +150,13 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
                   clash + " cannot be added");
   }
   if (positional.size() == 3) {
-    cl.scenery = positional[0];
+    cl.start_given = true;
     cl.start_x = static_cast<double>(read_coordinate(positional[1]));
     cl.start_y = static_cast<double>(read_coordinate(positional[2]));
+  }
+  if (positional.size() == 1 || positional.size() == 3) {
+    if (!cl.replay.empty()) return fail("option --replay: the voyage file gives the scenery; a scenery cannot be added");
+    cl.scenery = positional[0];
   } else if (!positional.empty()) {
     cl.outcome = CommandLine::usage;
   }
@@ -163,7 +167,8 @@ std::string help_text() {
   return std::string(usage_line) + R"(
 
 Vesko sails a yacht with mainsail, jib and engine through a scenery of coasts
-and islands. Without arguments it sails the scenery NED from (158.7, 214.51) km.
+and islands. Without arguments it sails the scenery NED; a scenery named
+without a start sails from the start stored with it (--list-sceneries).
 
 Options:
   --help              this text

@@ -78,7 +78,7 @@ struct RunConfig {
   unsigned seed = 0;
   bool seed_given = false;
   bool show_title = true;
-  double start_x = default_start_x, start_y = default_start_y;
+  double start_x = 0, start_y = 0;
   bool grounding = false;  // --grounding
   // Called after every pass that ran the world update, before the page flip
   // (where the trace line is written). For soak runs and tests.

@@ -139,6 +139,7 @@ int run(CommandLine cl) {
   if (!load_scenery(path, sim->world, geo, error)) return fail(error, 1);
   sim->world.filename = cl.scenery;
   const std::string& scenery_path = path;
+  if (!take_stored_start(cl, geo, error)) return fail(error, 2);
   // The NMEA output needs to know where the scenery lies on the earth; a
   // scenery without a reference sails all the same.
   if ((!cl.nmea.empty() || cl.utc_given) && !geo.present)

@@ -409,6 +409,7 @@ struct ClosingHost : Host {
   void start_tick(std::function<void()>) override {}
   void stop_tick() override {}
   void show_page(int) override {}
+  void shot(const std::string&) override {}
 
  protected:
   void speaker(int) override {}

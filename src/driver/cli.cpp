@@ -4,6 +4,7 @@
 #include <charconv>
 
 #include "chart/nmea.h"
+#include "driver/key_table.h"
 
 namespace vesko {
 
@@ -199,25 +200,8 @@ A scenery name is tried as typed, then in capitals (vesko ned sails NED); a text
 form (NAME.txt) sails as its scenery.
 
 Keys while sailing:
-  , .  < >   rudder 5 degrees / 1 degree to port, starboard     /  rudder amidships
-  z          choose jib or mainsail for the trim keys
-  ] [        let the sheet out / take it in by 10 degrees (0 .. 89)
-  } {        the same by 2 degrees          =  sheet fully out (89)
-  ) (        set more / less of the sail (steps of 0.2)
-  s          engine on (600) or off     d a  slow ahead / astern     m  full power / slow
-  x          engine sound off / on
-  8 9 6 3 2 1 4 7   look ahead, 45 starboard, starboard, starboard quarter, astern,
-                    port quarter, port, 45 port (numeric keypad layout)
-  + - *      time step up / down / back to 1 s per pass
-  v u        visibility up / down     V  automatic (drifting) visibility on / off
-  g          bearing scale on / off   r then 1..9  radio bearing on that beacon (r 0 cancels)
-  space      map (+ - zoom, 1..9 pan, 5 overview, 0 back to the boat, . move the boat, space back)
-  l          rescan the scenery now     L  automatic rescan after 1 km on / off
-  c          sea state (current, swell, heel) on / off     K  heading wander on / off
-  w          reset the stopwatch     p  pause until the next key (a cursor key steps one pass)
-  F1         help and instruments in the view until the next key; the voyage waits
-  Esc        end after this pass
-)";
+)" + key_table_help() +
+         "In the map: + - zoom, 1..9 pan, 5 overview, 0 back to the boat, . move the boat, space back.\n";
 }
 
 }  // namespace vesko

@@ -36,7 +36,7 @@ std::string dutch(double v, int decimals) {
 std::string whole(double v) { return dutch(v, 0); }
 
 // The key commands, short, in the window's width (at most 74 characters).
-constexpr const char* key_lines[] = {
+const std::vector<std::string> key_lines = {
     ", .  < >  roer 5 / 1 graad naar bakboord / stuurboord   /  roer recht",
     "z  fok of grootzeil trimmen      =  schoot helemaal uit (89 graden)",
     "] [  schoot 10 graden uit / in   } {  schoot 2 graden uit / in",
@@ -55,6 +55,8 @@ constexpr int left = 8;     // inside window 1
 constexpr int line_h = 10;
 
 }  // namespace
+
+const std::vector<std::string>& help_key_lines() { return key_lines; }
 
 int beaufort(double m_per_s) {
   int b = 0;
@@ -127,7 +129,7 @@ void draw_help(const Sim& sim, Screen& screen, const LatLonText* where) {
   screen.outtextxy(left, y, "HULP                          een toets: terug naar het zeilen");
   y += line_h + 4;
   screen.setcolor(white);
-  for (const char* l : key_lines) {
+  for (const std::string& l : key_lines) {
     screen.outtextxy(left, y, l);
     y += line_h;
   }

@@ -13,6 +13,7 @@ packages=(
   libpixman-1-dev
   emscripten binaryen nodejs chromium
   gpsd gpsd-clients python3-gps gpsbabel
+  libmosquitto-dev mosquitto mosquitto-clients openssl
   gmt gmt-gshhg-full gmt-gshhg-high
   lintian desktop-file-utils appstream man-db dpkg-dev fakeroot
 )

@@ -53,6 +53,10 @@ class Child {
   ~Child() { stop(); }
 
   bool running() const { return pid_ > 0; }
+  // Sends sig to the program (SIGKILL: gone without a word, SIGSTOP: hung).
+  void signal(int sig) {
+    if (pid_ > 0) kill(pid_, sig);
+  }
   // True once the program has ended (without waiting for it).
   bool exited() {
     if (pid_ <= 0) return true;

@@ -91,6 +91,13 @@ TEST(BuildHygiene, LibpngOnlyInThePngWriter) {
   EXPECT_EQ(files, std::vector<std::string>{"src/pc/png_writer.cpp"});
 }
 
+TEST(BuildHygiene, LibmosquittoOnlyInTheRaceLink) {
+  std::vector<std::string> files = includers([](std::string_view h) {
+    return h == "mosquitto.h" || h == "mosquitto_plugin.h" || h == "mosquitto_broker.h" || h == "mqtt_protocol.h";
+  });
+  EXPECT_EQ(files, std::vector<std::string>{"src/chart/mqtt_link.cpp"});
+}
+
 // The rooms of src/ and what each may include of the others: an arrow only
 // points down, so no room depends on itself through another. tools/ stands
 // above the core beside the programs but never includes the driver; web/ is

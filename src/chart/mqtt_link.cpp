@@ -10,6 +10,8 @@
 #include "chart/mqtt_link.h"
 
 #include <mosquitto.h>
+#include <poll.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -100,7 +102,7 @@ class Attempt {
     });
     set_state(MqttLink::State::connecting);
     int rc = mosquitto_connect_async(mosq_, o_.url.host.c_str(), o_.url.port, o_.keepalive);
-    if (rc != MOSQ_ERR_SUCCESS) return fail(error_text(rc));
+    if (rc != MOSQ_ERR_SUCCESS) return failed(rc);
     const auto began = Clock::now();
     Clock::time_point lingering{};
     for (;;) {
@@ -121,14 +123,39 @@ class Attempt {
       }
       if (taken_) hand_over();
       rc = mosquitto_loop(mosq_, loop_wait_ms, 1);
+      if (rc == MOSQ_ERR_SUCCESS && !taken_ && o_.url.tls()) rc = drive_handshake();
       if (refused_) return fail(refused_text_);
-      if (rc != MOSQ_ERR_SUCCESS) return fail(detail_.empty() ? error_text(rc) : error_text(rc) + ": " + detail_);
+      if (rc != MOSQ_ERR_SUCCESS) return failed(rc);
       if (!taken_ && Clock::now() - began > std::chrono::duration<double>(o_.connect_timeout))
         return fail("no answer from the broker");
     }
   }
 
  private:
+  // The library's loop does not wait for the socket to become writable while
+  // a TLS handshake waits for a TCP connect still under way (the usual case
+  // with a broker that is not next door), and takes a connect that failed
+  // meanwhile for one to try again: either way the attempt would sit until
+  // it times out. So the thread looks at the socket itself until the broker
+  // has answered: a failed connect fails the attempt, and once the socket
+  // is writable the library's read step carries the handshake on.
+  int drive_handshake() {
+    pollfd p{mosquitto_socket(mosq_), POLLOUT, 0};
+    if (p.fd < 0 || ::poll(&p, 1, 0) != 1) return MOSQ_ERR_SUCCESS;
+    if (p.revents & (POLLERR | POLLHUP)) {
+      int err = 0;
+      socklen_t len = sizeof err;
+      getsockopt(p.fd, SOL_SOCKET, SO_ERROR, &err, &len);
+      errno = err ? err : ECONNRESET;
+      return MOSQ_ERR_ERRNO;
+    }
+    return mosquitto_loop_read(mosq_, 1);
+  }
+
+  // The library's own words for what failed, and its last error line
+  // (OpenSSL's reason, for one).
+  bool failed(int rc) { return fail(detail_.empty() ? error_text(rc) : error_text(rc) + ": " + detail_); }
+
   bool fail(const std::string& why) {
     std::lock_guard lock(s_.m);
     s_.problem = broker_text(o_.url) + ": " + why;
@@ -186,7 +213,9 @@ class Attempt {
       ++s_.counts.inbox_full;
       return;
     }
-    s_.inbox.push_back({m->topic, std::string(static_cast<const char*>(m->payload), size), m->retain});
+    s_.inbox.push_back(
+        {m->topic, size && m->payload ? std::string(static_cast<const char*>(m->payload), size) : std::string(),
+         m->retain});
     s_.inbox_bytes += size;
     ++s_.counts.received;
   }

@@ -79,9 +79,12 @@ class Broker {
     const std::string exe = access("/usr/sbin/mosquitto", X_OK) == 0 ? "/usr/sbin/mosquitto" : "mosquitto";
     child_ = std::make_unique<Child>(std::vector<std::string>{exe, "-c", dir_ + "/mosquitto.conf"},
                                      dir_ + "/mosquitto-" + std::to_string(++starts_) + ".log");
-    const int fd = connect_loopback(port_, 10);
-    if (fd < 0) return false;
-    close(fd);
+    for (int port : {port_, ws_port_, tls_port_}) {
+      if (port == 0) continue;
+      const int fd = connect_loopback(port, 10);
+      if (fd < 0) return false;
+      close(fd);
+    }
     return true;
   }
   // Gone at once, without a word to its clients.

@@ -1,6 +1,7 @@
 // Decodes every line of a file of NMEA 0183 sentences with Signal K's parser
 // and prints one JSON object a line: the sentence's number, its name and
-// either the decoded paths and values or why the parser refused it.
+// either the decoded paths and values (with the context: for AIS the vessel)
+// or why the parser refused it.
 //
 //   node decode_nmea.js SENTENCES.txt > DECODED.jsonl
 
@@ -17,8 +18,15 @@ lines.forEach((line, i) => {
     if (!delta) {
       out.error = 'nothing decoded';
     } else {
+      // AIS gives the vessel it is about as the context, and several
+      // values of the vessel itself (path ''): merged.
+      if (delta.context) out.context = delta.context;
       out.values = {};
-      for (const u of delta.updates) for (const v of u.values) out.values[v.path] = v.value;
+      for (const u of delta.updates) {
+        for (const v of u.values) {
+          out.values[v.path] = v.path === '' ? Object.assign(out.values[''] || {}, v.value) : v.value;
+        }
+      }
     }
   } catch (e) {
     out.error = String(e.message || e);

@@ -5,6 +5,7 @@
 # the input that did it is.
 #
 #   fuzz/run.sh [SECONDS [TARGET...]]      TARGET: scenery_loader scenery_text key_script voyage
+#                                        race_message
 #
 # Each target starts from its committed seeds (fuzz/corpus/TARGET) and its
 # stored findings (fuzz/regressions/TARGET); what it learns is kept in
@@ -16,11 +17,12 @@ shift || true
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${FUZZ_BUILD_DIR:-$root/build-fuzz}
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(scenery_loader scenery_text key_script voyage)
+[ ${#targets[@]} -eq 0 ] && targets=(scenery_loader scenery_text key_script voyage race_message)
 
 # The largest input worth trying: a full scenery file with some bytes after
-# it; the text of a few hundred records; a long key script.
-declare -A max_len=([scenery_loader]=28000 [scenery_text]=16384 [key_script]=2048 [voyage]=4096)
+# it; the text of a few hundred records; a long key script; a race message
+# well past a report's size.
+declare -A max_len=([scenery_loader]=28000 [scenery_text]=16384 [key_script]=2048 [voyage]=4096 [race_message]=4096)
 
 cmake -S "$root/fuzz" -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j "$(nproc)" >/dev/null

@@ -2,6 +2,7 @@
 
 #include "chart/race_message.h"
 #include "util/number_text.h"
+#include "util/printable.h"
 
 namespace vesko {
 namespace {
@@ -43,9 +44,9 @@ bool path_text(std::string_view p) {
 }  // namespace
 
 bool parse_race_url(std::string_view url, RaceUrl& out, std::string& problem) {
-  const std::string shown(url.substr(0, 120));
   auto bad = [&](const std::string& why) {
-    problem = "'" + shown + (url.size() > 120 ? "..." : "") + "': " + why;
+    // The URL as given, but never more than a short line of it.
+    problem = "'" + printable(url, 120, 120) + "': " + why;
     return false;
   };
   RaceUrl u;

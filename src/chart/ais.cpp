@@ -2,20 +2,27 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-
-#include "chart/nmea.h"
 
 namespace vesko {
 namespace {
 
 constexpr double knots_per_ms = 3600.0 / 1852.0;
 
-// The message's bits, most significant first, as the radio sends them.
+// The message's bits, most significant first, as the radio sends them,
+// armoured six to a character as they come (0 .. 39 as '0' .. 'W', 40 .. 63
+// as '`' .. 'w').
 class Bits {
  public:
+  // width at most 30: with the five bits that may wait, it fits.
   void put(std::uint64_t value, int width) {
-    for (int i = width - 1; i >= 0; --i) bits_.push_back(((value >> i) & 1) != 0);
+    acc_ = acc_ << width | (value & ((std::uint64_t{1} << width) - 1));
+    held_ += width;
+    while (held_ >= 6 && chars_ < sizeof out_) {
+      held_ -= 6;
+      out_[chars_++] = armour(static_cast<unsigned>(acc_ >> held_) & 63);
+    }
+    acc_ &= (std::uint64_t{1} << held_) - 1;
+    size_ += static_cast<std::size_t>(width);
   }
   void put_signed(std::int64_t value, int width) {
     put(static_cast<std::uint64_t>(value) & ((std::uint64_t{1} << width) - 1), width);
@@ -28,30 +35,39 @@ class Bits {
       put(c >= 64 ? c - 64 : c, 6);
     }
   }
-  std::size_t size() const { return bits_.size(); }
+  std::size_t size() const { return size_; }
 
-  // The payload armoured six bits to a character (0 .. 39 as '0' .. 'W',
-  // 40 .. 63 as '`' .. 'w'), the last character filled up with zero bits.
+  // The payload, its last character filled up with zero bits.
   std::string armoured(int& fill) const {
-    std::string out;
-    fill = static_cast<int>((6 - bits_.size() % 6) % 6);
-    for (std::size_t at = 0; at < bits_.size(); at += 6) {
-      int v = 0;
-      for (std::size_t i = at; i < at + 6; ++i) v = v << 1 | (i < bits_.size() && bits_[i] ? 1 : 0);
-      out += static_cast<char>(v < 40 ? v + 48 : v + 56);
-    }
+    std::string out(out_, chars_);
+    fill = held_ ? 6 - held_ : 0;
+    if (held_) out += armour(static_cast<unsigned>(acc_ << fill) & 63);
     return out;
   }
 
  private:
-  std::vector<bool> bits_;
+  static char armour(unsigned v) { return static_cast<char>(v < 40 ? v + 48 : v + 56); }
+
+  char out_[32];  // a message of 192 bits at most: the longest here is 168
+  std::size_t chars_ = 0;
+  std::uint64_t acc_ = 0;
+  int held_ = 0;
+  std::size_t size_ = 0;
 };
 
 std::string sentence(const Bits& b) {
   int fill = 0;
-  const std::string payload = b.armoured(fill);
-  std::string s = nmea_sentence("AIVDM,1,1,,A," + payload + "," + std::to_string(fill));
-  s[0] = '!';  // encapsulated data; the checksum is over the same characters
+  std::string s = "!AIVDM,1,1,,A," + b.armoured(fill);
+  s += ',';
+  s += static_cast<char>('0' + fill);
+  // The checksum: the XOR of everything between '!' and '*'.
+  unsigned sum = 0;
+  for (std::size_t i = 1; i < s.size(); ++i) sum ^= static_cast<unsigned char>(s[i]);
+  static constexpr char hex[] = "0123456789ABCDEF";
+  s += '*';
+  s += hex[(sum >> 4) & 15];
+  s += hex[sum & 15];
+  s += "\r\n";
   return s;
 }
 

@@ -203,8 +203,15 @@ class Attempt {
 
   void on_message(const mosquitto_message* m) {
     if (!m || !m->topic || m->payloadlen < 0) return;
-    std::lock_guard lock(s_.m);
     const std::size_t size = static_cast<std::size_t>(m->payloadlen);
+    if (size <= o_.max_payload && o_.deliver) {
+      o_.deliver({m->topic, size && m->payload ? std::string(static_cast<const char*>(m->payload), size) : std::string(),
+                  m->retain});
+      std::lock_guard lock(s_.m);
+      ++s_.counts.received;
+      return;
+    }
+    std::lock_guard lock(s_.m);
     if (size > o_.max_payload) {
       ++s_.counts.too_large;
       return;

@@ -16,6 +16,7 @@
 // WebSockets schemes are the web page's.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -44,6 +45,10 @@ class MqttLink {
     double retry_first = 0.5, retry_max = 15;  // back-off, seconds
     double connect_timeout = 10;        // for an attempt to be taken
     int keepalive = 10;                 // seconds
+    // When given, every message that comes in (and is not too large) goes
+    // to it, in the link's thread, instead of to the inbox: a reader that
+    // checks messages where it costs the pass nothing. It must not wait.
+    std::function<void(const MqttMessage&)> deliver;
   };
   struct Counts {
     std::uint64_t received = 0;    // messages put in the inbox

@@ -92,6 +92,29 @@ bool RaceFleet::take(std::string_view topic, std::string_view payload) {
   return true;
 }
 
+void FleetInbox::take(std::string_view topic, std::string_view payload) {
+  std::lock_guard lock(m_);
+  if (!fleet_.take(topic, payload)) return;
+  // The fleet's copy of the yacht is the one just taken.
+  fresh_.push_back(fleet_.yachts().find(std::string(topic.substr(topic.rfind('/') + 1)))->second);
+}
+
+void FleetInbox::fresh(std::vector<YachtReport>& out) {
+  out.clear();
+  std::lock_guard lock(m_);
+  out.swap(fresh_);
+}
+
+RaceDrops FleetInbox::drops() const {
+  std::lock_guard lock(m_);
+  return fleet_.drops();
+}
+
+std::size_t FleetInbox::overflow() const {
+  std::lock_guard lock(m_);
+  return fleet_.overflow();
+}
+
 std::vector<const YachtReport*> race_standings(const std::map<std::string, YachtReport>& yachts) {
   std::vector<const YachtReport*> out;
   for (const auto& [id, r] : yachts) out.push_back(&r);

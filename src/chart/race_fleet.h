@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <map>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,6 +38,29 @@ class RaceFleet {
   std::map<std::string, YachtReport> yachts_;
   RaceDrops drops_;
   std::size_t overflow_ = 0;
+};
+
+// The fleet between the thread that reads every message as it comes (the
+// race link's) and the pass, which takes what came since its last look:
+// reading and checking the messages costs the pass nothing, and taking them
+// little more than a swap.
+class FleetInbox {
+ public:
+  explicit FleetInbox(std::string race, std::string own_id = "") : fleet_(std::move(race), std::move(own_id)) {}
+
+  // From any thread.
+  void take(std::string_view topic, std::string_view payload);
+  // Every report taken since the last call, in the order they came (a later
+  // one of a yacht after its earlier): into out, which is emptied first and
+  // whose room is kept for the next call.
+  void fresh(std::vector<YachtReport>& out);
+  RaceDrops drops() const;
+  std::size_t overflow() const;
+
+ private:
+  mutable std::mutex m_;
+  RaceFleet fleet_;
+  std::vector<YachtReport> fresh_;
 };
 
 // The standings: the finished by their time, then those racing by marks

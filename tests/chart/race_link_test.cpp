@@ -14,6 +14,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -51,7 +52,8 @@ bool eventually(const std::function<bool()>& done, double seconds = 10) {
 }
 
 std::unique_ptr<MqttLink> link_to(const std::string& url, std::vector<std::string> topics, double retry_max = 1,
-                                  double connect_timeout = 10) {
+                                  double connect_timeout = 10,
+                                  std::function<void(const MqttMessage&)> deliver = nullptr) {
   MqttLink::Options o;
   std::string problem;
   EXPECT_TRUE(parse_race_url(url, o.url, problem)) << problem;
@@ -59,6 +61,7 @@ std::unique_ptr<MqttLink> link_to(const std::string& url, std::vector<std::strin
   o.retry_first = 0.1;
   o.retry_max = retry_max;
   o.connect_timeout = connect_timeout;
+  o.deliver = std::move(deliver);
   std::string error;
   auto link = MqttLink::open(o, error);
   EXPECT_TRUE(link) << error;
@@ -266,7 +269,12 @@ TEST(RaceLink, AFloodOfBadMessagesIsDroppedAndCountedAndTheGoodOnesGetThrough) {
   const std::string dir = dir_for("flood");
   Broker broker(dir);
   ASSERT_TRUE(broker.start());
-  auto receiver = link_to(broker.url("R1"), {yacht_topics("R1"), result_topics("R1")});
+  // The receiver reads every message in its link's thread, as a racing
+  // program does.
+  FleetInbox inbox("R1", "own");
+  auto receiver = link_to(broker.url("R1"), {yacht_topics("R1"), result_topics("R1")}, 1, 10, [&](const MqttMessage& m) {
+    if (m.topic != yacht_topic("R1", "probe")) inbox.take(m.topic, m.payload);
+  });
   auto flooder = link_to(broker.url("R1"), {});
   ASSERT_TRUE(eventually([&] { return connected(*receiver) && connected(*flooder); }));
   ASSERT_TRUE(eventually([&] {
@@ -275,7 +283,6 @@ TEST(RaceLink, AFloodOfBadMessagesIsDroppedAndCountedAndTheGoodOnesGetThrough) {
     return receiver->counts().received > 0;
   }));
   ASSERT_TRUE(eventually([&] { return receiver->counts().received == flooder->counts().published; }));
-  receiver->take();
   // Once as many came as were given to the flooder, all have come.
   std::uint64_t given = receiver->counts().received;
   auto send = [&](const std::string& topic, const std::string& payload) {
@@ -284,10 +291,13 @@ TEST(RaceLink, AFloodOfBadMessagesIsDroppedAndCountedAndTheGoodOnesGetThrough) {
   };
   auto all_came = [&] { return receiver->counts().received == given; };
 
-  RaceFleet fleet("R1", "own");
   std::uint64_t taken = 0;
+  std::map<std::string, long> latest;
+  std::vector<YachtReport> fresh;
   auto drain = [&] {
-    for (const MqttMessage& m : receiver->take()) taken += fleet.take(m.topic, m.payload);
+    inbox.fresh(fresh);
+    taken += fresh.size();
+    for (const YachtReport& r : fresh) latest[r.id] = r.pass;
   };
   // Each kind of bad message, many times over, between good reports.
   const std::string good = report_message(report("g", 1));
@@ -354,12 +364,13 @@ TEST(RaceLink, AFloodOfBadMessagesIsDroppedAndCountedAndTheGoodOnesGetThrough) {
   EXPECT_EQ(flooder->counts().unsent, 0u);
   EXPECT_EQ(receiver->counts().too_large, 1u);
   EXPECT_EQ(receiver->counts().inbox_full, 0u);
+  EXPECT_TRUE(receiver->take().empty()) << "delivered, not queued";
   for (int d = 1; d < static_cast<int>(RaceDrop::count); ++d)
-    EXPECT_EQ(fleet.drops().of(static_cast<RaceDrop>(d)), want.of(static_cast<RaceDrop>(d)))
+    EXPECT_EQ(inbox.drops().of(static_cast<RaceDrop>(d)), want.of(static_cast<RaceDrop>(d)))
         << race_drop_name(static_cast<RaceDrop>(d));
   EXPECT_EQ(taken, static_cast<std::uint64_t>(rounds));
-  ASSERT_EQ(fleet.yachts().size(), 7u);
-  EXPECT_EQ(fleet.yachts().at("g3").pass, 143) << "each yacht's latest report";
+  ASSERT_EQ(latest.size(), 7u);
+  EXPECT_EQ(latest["g3"], 143) << "each yacht's latest report";
 }
 
 }  // namespace

@@ -11,9 +11,15 @@
 #include "chart/ais.h"
 #include "chart/race_fleet.h"
 #include "chart/race_message.h"
+#include "scenes.h"
 
 namespace vesko {
 namespace {
+
+// Nine repetitions, their median and the fastest, as every benchmark here.
+void nine(benchmark::internal::Benchmark* b) {
+  b->Repetitions(9)->ComputeStatistics("min", bench::fastest)->ReportAggregatesOnly(true);
+}
 
 // One pass's worth of messages from n yachts, as the broker hands them on.
 std::vector<std::pair<std::string, std::string>> pass_of(int n, long pass) {
@@ -51,7 +57,7 @@ void fleet_take(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * n);
 }
-BENCHMARK(fleet_take)->Arg(1)->Arg(200)->Unit(benchmark::kMicrosecond);
+BENCHMARK(fleet_take)->Arg(1)->Arg(200)->Unit(benchmark::kMicrosecond)->Apply(nine);
 
 // The pass's part when the reports are read in the link's thread: take what
 // came and merge it into the pass's own table of the fleet.
@@ -74,14 +80,14 @@ void fleet_pass(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * n);
 }
-BENCHMARK(fleet_pass)->Arg(200)->Unit(benchmark::kMicrosecond);
+BENCHMARK(fleet_pass)->Arg(200)->Unit(benchmark::kMicrosecond)->Apply(nine);
 
 void report_read(benchmark::State& state) {
   const auto messages = pass_of(1, 2000);
   YachtReport r;
   for (auto _ : state) benchmark::DoNotOptimize(read_report(messages[0].second, "R1", r));
 }
-BENCHMARK(report_read)->Unit(benchmark::kMicrosecond);
+BENCHMARK(report_read)->Unit(benchmark::kMicrosecond)->Apply(nine);
 
 void ais_fleet(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
@@ -98,7 +104,7 @@ void ais_fleet(benchmark::State& state) {
   std::int64_t t = 1;
   for (auto _ : state) benchmark::DoNotOptimize(reporter.report(targets, t++ % 300 + 1));
 }
-BENCHMARK(ais_fleet)->Arg(200)->Unit(benchmark::kMicrosecond);
+BENCHMARK(ais_fleet)->Arg(200)->Unit(benchmark::kMicrosecond)->Apply(nine);
 
 }  // namespace
 }  // namespace vesko

@@ -86,6 +86,14 @@ echo "   with ${software[*]:1}:"
 "${software[@]}" "$here/startup.sh" "$build/vesko" 20 | grep window | sed 's/window  /window(software)/' | tee -a "$tmp/startup.txt"
 echo
 
+echo "== A live race's fleet in a pass (bench/fleet_bench)"
+run_bench "$build/bench/fleet_bench" "$tmp/fleet.csv"
+echo "== 200 yachts through one local broker (bench/race_load.sh, 30 s)"
+"$here/race_load.sh" "$build" 200 30 | tee "$tmp/race_load.txt"
+echo "   the same, the yachts publishing one after the other over 900 ms of each second:"
+"$here/race_load.sh" "$build" 200 30 0 900 | tee "$tmp/race_load_spread.txt"
+echo
+
 # The web page, when make web has built it beside BUILD_DIR.
 web_build=${VESKO_WEB_BUILD:-build-web}
 if [ -f "$web_build/vesko.wasm" ]; then
@@ -133,3 +141,12 @@ awk '{ printf "CPU while sailing, --scale 3: %.2f %% of a core (goal: at most 0.
 awk '{ r = $(NF - 2); printf "--frames against a run without: %.1f x (goal: at most 10) %s\n", r, (r <= 10 ? "met" : "MISSED") }' "$tmp/frames.txt"
 awk '/^startup:/ { for (i = 1; i <= NF; ++i) if ($i == "median") m = $(i + 1);
     printf "start-up to the title, %-17s median %s ms (goal: under 200 ms) %s\n", $2 ":", m, (m < 200 ? "met" : "MISSED") }' "$tmp/startup.txt"
+# The pass's own part of a race of 200 (their reports are read in the link's
+# thread) against the solo pass at NED's start.
+start_us=$(table "$tmp/pass.csv" | awk '$1 == "pass/NED_start" { print $2 }')
+table "$tmp/fleet.csv" | awk -v solo="$start_us" '$1 == "fleet_pass/200" {
+    printf "a pass seeing 200 yachts:   %.1f x the solo pass (%.1f + %.1f us) (goal: under 2) %s\n", (solo + $2) / solo, solo, $2, ((solo + $2) / solo < 2 ? "met" : "MISSED") }'
+for f in "$tmp/race_load.txt" "$tmp/race_load_spread.txt"; do
+  awk '/^delay/ { for (i = 1; i <= NF; ++i) if ($i == "p99") p = $(i + 1) + 0;
+      printf "200 yachts, publish to arrival: p99 %.1f ms (goal: under 100 ms) %s\n", p, (p < 100 ? "met" : "MISSED") }' "$f"
+done

@@ -221,7 +221,8 @@ bool check_course_text(const std::string& path, const std::string& text, std::st
 }
 
 int create(int argc, char** argv) {
-  Args a{"create"};
+  Args a;
+  a.command = "create";
   std::string problem;
   if (!split_args(argc, argv,
                   {{"--scenery", true}, {"--course", true}, {"--start", true}, {"--seed", true},
@@ -309,7 +310,8 @@ int create(int argc, char** argv) {
 }
 
 int results(int argc, char** argv) {
-  Args a{"results"};
+  Args a;
+  a.command = "results";
   std::string problem;
   if (!split_args(argc, argv, {{"--csv", true}, {"--wait", true}}, a, problem)) return usage(problem);
   if (a.plain.size() != 1) return usage("results takes one URL");

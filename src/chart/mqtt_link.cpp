@@ -11,7 +11,9 @@
 
 #include <mosquitto.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -33,8 +35,8 @@ using Clock = std::chrono::steady_clock;
 constexpr std::size_t inbox_byte_limit = 16 * 1024 * 1024;
 constexpr std::size_t outbox_limit = 64;
 constexpr std::size_t retained_topic_limit = 64;
-// How long the loop waits for the socket before it looks at the outbox
-// again: the most a publish waits for the thread.
+// While an attempt waits for the broker's answer, how long the library's
+// loop waits for the socket before the thread looks again.
 constexpr int loop_wait_ms = 5;
 // At the end, how long the thread may take to hand over what is still
 // waiting (a retained result) before it lets go.
@@ -44,6 +46,19 @@ constexpr double linger_s = 1.5;
 // it runs, so that a link let go of while the thread is still in a name
 // lookup is safe.
 struct Shared {
+  Shared() : wake_fd(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
+  ~Shared() {
+    if (wake_fd >= 0) ::close(wake_fd);
+  }
+  Shared(const Shared&) = delete;
+  Shared& operator=(const Shared&) = delete;
+  // Tells the thread there is something to do (never waits).
+  void poke() const {
+    const std::uint64_t one = 1;
+    (void)!::write(wake_fd, &one, sizeof one);
+  }
+
+  const int wake_fd;
   std::mutex m;
   std::condition_variable wake;
   bool stop = false;
@@ -122,7 +137,7 @@ class Attempt {
         }
       }
       if (taken_) hand_over();
-      rc = mosquitto_loop(mosq_, loop_wait_ms, 1);
+      rc = taken_ ? serve() : mosquitto_loop(mosq_, loop_wait_ms, 1);
       if (rc == MOSQ_ERR_SUCCESS && !taken_ && o_.url.tls()) rc = drive_handshake();
       if (refused_) return fail(refused_text_);
       if (rc != MOSQ_ERR_SUCCESS) return failed(rc);
@@ -150,6 +165,26 @@ class Attempt {
       return MOSQ_ERR_ERRNO;
     }
     return mosquitto_loop_read(mosq_, 1);
+  }
+
+  // Once the broker has taken us: the socket and the link's wake-up at once,
+  // so that what the pass gives goes out at once and an idle link sleeps
+  // (the library's keepalive needs a look each second).
+  int serve() {
+    const int sock = mosquitto_socket(mosq_);
+    if (sock < 0) return MOSQ_ERR_NO_CONN;
+    pollfd p[2] = {{sock, static_cast<short>(POLLIN | (mosquitto_want_write(mosq_) ? POLLOUT : 0)), 0},
+                   {s_.wake_fd, POLLIN, 0}};
+    if (::poll(p, 2, 1000) < 0 && errno != EINTR) return MOSQ_ERR_ERRNO;
+    if (p[1].revents & POLLIN) {
+      std::uint64_t count = 0;
+      (void)!::read(s_.wake_fd, &count, sizeof count);
+    }
+    int rc = MOSQ_ERR_SUCCESS;
+    if (p[0].revents & (POLLIN | POLLERR | POLLHUP)) rc = mosquitto_loop_read(mosq_, 1);
+    if (rc == MOSQ_ERR_SUCCESS && (p[0].revents & POLLOUT)) rc = mosquitto_loop_write(mosq_, 1);
+    if (rc == MOSQ_ERR_SUCCESS) rc = mosquitto_loop_misc(mosq_);
+    return rc;
   }
 
   // The library's own words for what failed, and its last error line
@@ -310,6 +345,7 @@ class Link : public MqttLink {
     std::unique_lock lock(s_->m);
     s_->stop = true;
     s_->wake.notify_all();
+    s_->poke();
     // A thread stuck in a name lookup is let go rather than waited for: it
     // ends by itself, and the shared part lives as long as it does.
     const bool done = s_->wake.wait_for(lock, std::chrono::duration<double>(linger_s + 1), [&] { return s_->finished; });
@@ -329,13 +365,13 @@ class Link : public MqttLink {
         return;
       }
       s_->retained[topic] = {payload, false, -1};
-      return;
-    }
-    if (!s_->connected || s_->outbox.size() >= outbox_limit) {
+    } else if (!s_->connected || s_->outbox.size() >= outbox_limit) {
       ++s_->counts.unsent;
       return;
+    } else {
+      s_->outbox.push_back({topic, payload, false});
     }
-    s_->outbox.push_back({topic, payload, false});
+    s_->poke();
   }
 
   std::vector<MqttMessage> take() override {

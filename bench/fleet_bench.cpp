@@ -80,7 +80,8 @@ void fleet_pass(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * n);
 }
-BENCHMARK(fleet_pass)->Arg(200)->Unit(benchmark::kMicrosecond)->Apply(nine);
+// A fixed count: the untimed reading of every pass would take minutes.
+BENCHMARK(fleet_pass)->Arg(200)->Iterations(2000)->Unit(benchmark::kMicrosecond)->Apply(nine);
 
 void report_read(benchmark::State& state) {
   const auto messages = pass_of(1, 2000);

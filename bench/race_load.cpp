@@ -6,15 +6,18 @@
 // yacht's link reads in its own thread, as a program does), messages lost,
 // and the broker's CPU (from /proc, given its pid).
 //
-//   race_load PORT BROKER_PID [YACHTS [SECONDS [LISTENERS [SPREAD_MS]]]]
+//   race_load PORT BROKER_PID [YACHTS [SECONDS [LISTENERS [spread|even]]]]
 //
 // (defaults 200 yachts, 30 s, every yacht listening (0: every yacht); with
-// fewer listeners the others only publish. With SPREAD_MS the yachts publish
-// one after the other over that many ms of each second instead of at once.)
+// fewer listeners the others only publish. With "spread" each yacht
+// publishes at its own offset in the second, as the programs sail their
+// passes; with "even" one after the other over 900 ms; without either all
+// at once.)
 
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -70,8 +73,11 @@ int main(int argc, char** argv) {
   const int n = argc > 3 ? std::atoi(argv[3]) : 200;
   const int seconds = argc > 4 ? std::atoi(argv[4]) : 30;
   const int listeners = argc > 5 && std::atoi(argv[5]) > 0 ? std::atoi(argv[5]) : n;
-  const int spread = argc > 6 ? std::atoi(argv[6]) : 0;
+  const std::string when = argc > 6 ? argv[6] : "";
+  const bool spread = when == "spread", even = when == "even";
   const std::string race = "load";
+  std::vector<std::string> ids;
+  for (int i = 0; i < n; ++i) ids.push_back("yacht-" + std::to_string(i));
 
   // When yacht i published its report of pass k, ns on the steady clock.
   std::vector<std::atomic<long long>> sent_at(static_cast<std::size_t>(n) * (seconds + 2));
@@ -141,18 +147,23 @@ int main(int argc, char** argv) {
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
 
-  std::vector<std::string> ids;
-  for (int i = 0; i < n; ++i) ids.push_back("yacht-" + std::to_string(i));
   measuring = true;
   for (auto& y : fleet) y->received = 0;
   const long broker_before = cpu_ticks(broker_pid), self_before = cpu_ticks(getpid());
+  // Who publishes when within each second: at once, or as the programs do,
+  // each at its own offset.
+  std::vector<int> order(static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i) order[i] = i;
+  if (spread)
+    std::sort(order.begin(), order.end(), [&](int a, int b) { return report_offset(ids[a]) < report_offset(ids[b]); });
   const auto start = Clock::now();
   for (int k = 1; k <= seconds; ++k) {
     std::this_thread::sleep_until(start + std::chrono::seconds(k - 1));
-    for (int i = 0; i < n; ++i) {
-      if (spread)
-        std::this_thread::sleep_until(start + std::chrono::seconds(k - 1) +
-                                      std::chrono::microseconds(spread * 1000L * i / n));
+    for (int i : order) {
+      if (spread || even)
+        std::this_thread::sleep_until(
+            start + std::chrono::seconds(k - 1) +
+            std::chrono::microseconds(spread ? std::lround(report_offset(ids[i]) * 1e6) : 900000L * i / n));
       YachtReport r;
       r.race = race;
       r.id = ids[i];
@@ -191,9 +202,11 @@ int main(int argc, char** argv) {
   };
   const long expected = static_cast<long>(n) * listeners * seconds;
   const double tick = static_cast<double>(sysconf(_SC_CLK_TCK));
-  std::printf("yachts %d (%d listening, publishing over %d ms), seconds %d: %ld of %ld reports arrived (%ld lost, "
+  std::printf("yachts %d (%d listening, publishing %s), seconds %d: %ld of %ld reports arrived (%ld lost, "
               "%ld not sent)\n",
-              n, listeners, spread, seconds, received, expected, expected - received, unsent);
+              n, listeners, spread ? "each at its own offset" : even ? "one after the other over 900 ms" : "all at once",
+              seconds, received, expected,
+              expected - received, unsent);
   std::printf("delay publish -> arrival: p50 %.2f ms, p99 %.2f ms, max %.2f ms\n", at(0.5), at(0.99),
               delays.empty() ? 0.0 : delays.back());
   std::printf("broker CPU %.1f %% of a core; this load's own %.1f %%\n",

@@ -4,9 +4,11 @@
 # (bench/race_load.cpp): the delay from a report's publish to its arrival at
 # every other yacht, and the broker's CPU.
 #
-#   bench/race_load.sh BUILD_DIR [YACHTS [SECONDS [LISTENERS [SPREAD_MS]]]]
+#   bench/race_load.sh BUILD_DIR [YACHTS [SECONDS [LISTENERS [spread|even]]]]
 #
-# (defaults 200 yachts, 30 s, all listening, all publishing at once)
+# (defaults 200 yachts, 30 s, all listening, all publishing at once; with
+# "spread" each at its own offset in the second, as the programs do; with
+# "even" one after the other over 900 ms)
 set -euo pipefail
 build=${1:-build}
 yachts=${2:-200}
@@ -31,4 +33,4 @@ for _ in $(seq 100); do
   (exec 3<> "/dev/tcp/127.0.0.1/$port") 2> /dev/null && break
   sleep 0.05
 done
-"$build/bench/race_load" "$port" "$broker" "$yachts" "$seconds" "${4:-0}" "${5:-0}"
+"$build/bench/race_load" "$port" "$broker" "$yachts" "$seconds" "${4:-0}" "${5:-}"

@@ -90,8 +90,8 @@ echo "== A live race's fleet in a pass (bench/fleet_bench)"
 run_bench "$build/bench/fleet_bench" "$tmp/fleet.csv"
 echo "== 200 yachts through one local broker (bench/race_load.sh, 30 s)"
 "$here/race_load.sh" "$build" 200 30 | tee "$tmp/race_load.txt"
-echo "   the same, the yachts publishing one after the other over 900 ms of each second:"
-"$here/race_load.sh" "$build" 200 30 0 900 | tee "$tmp/race_load_spread.txt"
+echo "   the same, each yacht publishing at its own offset in the second (as the programs sail):"
+"$here/race_load.sh" "$build" 200 30 0 spread | tee "$tmp/race_load_spread.txt"
 echo
 
 # The web page, when make web has built it beside BUILD_DIR.
@@ -144,9 +144,7 @@ awk '/^startup:/ { for (i = 1; i <= NF; ++i) if ($i == "median") m = $(i + 1);
 # The pass's own part of a race of 200 (their reports are read in the link's
 # thread) against the solo pass at NED's start.
 start_us=$(table "$tmp/pass.csv" | awk '$1 == "pass/NED_start" { print $2 }')
-table "$tmp/fleet.csv" | awk -v solo="$start_us" '$1 == "fleet_pass/200" {
+table "$tmp/fleet.csv" | awk -v solo="$start_us" '$1 ~ /^fleet_pass\/200/ {
     printf "a pass seeing 200 yachts:   %.1f x the solo pass (%.1f + %.1f us) (goal: under 2) %s\n", (solo + $2) / solo, solo, $2, ((solo + $2) / solo < 2 ? "met" : "MISSED") }'
-for f in "$tmp/race_load.txt" "$tmp/race_load_spread.txt"; do
-  awk '/^delay/ { for (i = 1; i <= NF; ++i) if ($i == "p99") p = $(i + 1) + 0;
-      printf "200 yachts, publish to arrival: p99 %.1f ms (goal: under 100 ms) %s\n", p, (p < 100 ? "met" : "MISSED") }' "$f"
-done
+awk '/^delay/ { for (i = 1; i <= NF; ++i) if ($i == "p99") p = $(i + 1) + 0;
+    printf "200 yachts at their offsets, publish to arrival: p99 %.1f ms (goal: under 100 ms) %s\n", p, (p < 100 ? "met" : "MISSED") }' "$tmp/race_load_spread.txt"

@@ -136,6 +136,16 @@ std::string yacht_topic(std::string_view race, std::string_view id) {
 std::string result_topic(std::string_view race, std::string_view id) {
   return "vesko/" + std::string(race) + "/result/" + std::string(id);
 }
+double report_offset(std::string_view id) {
+  // FNV-1a, folded to whole milliseconds.
+  std::uint64_t h = 0xcbf29ce484222325ULL;
+  for (unsigned char c : id) {
+    h ^= c;
+    h *= 0x100000001b3ULL;
+  }
+  return static_cast<double>((h ^ (h >> 32)) % 900) / 1000;
+}
+
 std::string yacht_topics(std::string_view race) { return yacht_topic(race, "+"); }
 std::string result_topics(std::string_view race) { return result_topic(race, "+"); }
 

@@ -47,6 +47,14 @@ bool valid_yacht_name(std::string_view name);
 std::string announce_topic(std::string_view race);
 std::string yacht_topic(std::string_view race, std::string_view id);
 std::string result_topic(std::string_view race, std::string_view id);
+// Where in each second a yacht sails its pass and publishes its report:
+// pass k at the world's start + k s + this offset (0 ... 0.9 s, from its
+// id). Programs in step that all published at the same moment would hand
+// the broker the whole fleet's fan-out at once, and the last of it would
+// arrive a large part of a second late; spread over the second, each report
+// finds the broker idle. The world does not depend on when a pass runs.
+double report_offset(std::string_view id);
+
 // Subscriptions: every yacht's reports, every yacht's result.
 std::string yacht_topics(std::string_view race);
 std::string result_topics(std::string_view race);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
 #include <string>
 
 #include "chart/json_object.h"
@@ -255,6 +256,20 @@ TEST(RaceAnnouncement, ReadsBackAndRefusesWhatCannotBeAnnounced) {
     RaceAnnouncement out;
     EXPECT_EQ(read_announcement(c.message, "R1", out, &why), c.want) << c.message.substr(0, 200) << " -> " << why;
   }
+}
+
+TEST(RaceReport, EachYachtHasItsOwnStableMomentInTheSecond) {
+  std::set<long> moments;
+  for (int i = 0; i < 200; ++i) {
+    const double t = report_offset("yacht-" + std::to_string(i));
+    EXPECT_GE(t, 0);
+    EXPECT_LT(t, 0.9);
+    EXPECT_EQ(t, std::round(t * 1000) / 1000) << "whole milliseconds";
+    moments.insert(std::lround(t * 1000));
+  }
+  EXPECT_EQ(report_offset("a3f9"), report_offset("a3f9"));
+  // Spread, not bunched: 200 yachts fall on well over a hundred moments.
+  EXPECT_GT(moments.size(), 150u);
 }
 
 TEST(RaceFleet, KeepsEachYachtsLatestReportAndCountsWhatItRefuses) {

@@ -14,6 +14,7 @@ packages=(
   emscripten binaryen nodejs chromium
   gpsd gpsd-clients python3-gps gpsbabel
   gmt gmt-gshhg-full gmt-gshhg-high
+  libgdal-dev gdal-bin
   lintian desktop-file-utils appstream man-db dpkg-dev fakeroot
 )
 

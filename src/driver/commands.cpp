@@ -27,7 +27,7 @@ double vis_on_grid(double vis) {
 bool apply_command(Sim& sim, Screen& screen, Host& host, int kk) {
   Controls& c = sim.ctl;
   Driver& d = sim.drv;
-  Weather& w = sim.weather;
+  Sight& w = sim.sight;
   switch (kk) {
     case '8': c.view = 360; return false;
     case '9': c.view = 315; return false;
@@ -41,11 +41,11 @@ bool apply_command(Sim& sim, Screen& screen, Host& host, int kk) {
       screen.setvisualpage(sim.page);
       mapper(sim, screen, host);
       return false;
-    case 'L': d.lltog = 1 - d.lltog; return false;
+    case 'L': c.lltog = 1 - c.lltog; return false;
     case 'l':
       c.ltog = 1;
-      d.xoud = sim.boat.xloc;
-      d.youd = sim.boat.yloc;
+      w.xoud = sim.boat.xloc;
+      w.youd = sim.boat.yloc;
       return false;
     case 'c': c.stog = 1 - c.stog; return false;
     case 'x': d.geluid = 1 - d.geluid; return false;

@@ -83,7 +83,7 @@ Outcome engine(Controls& c, Driver& d, int kk) {
   }
 }
 
-Outcome visibility(Controls& c, Weather& w, int kk) {
+Outcome visibility(Controls& c, Sight& w, int kk) {
   switch (kk) {
     case 'V':
       if (c.vtog == 1) {
@@ -158,11 +158,11 @@ Outcome looking(Sim& sim, Screen& screen, Host& host, int kk) {
       screen.setvisualpage(sim.page);
       mapper(sim, screen, host);
       return false;
-    case 'L': d.lltog = 1 - d.lltog; return false;
+    case 'L': c.lltog = 1 - c.lltog; return false;
     case 'l':
       c.ltog = 1;
-      d.xoud = sim.boat.xloc;
-      d.youd = sim.boat.yloc;
+      sim.sight.xoud = sim.boat.xloc;
+      sim.sight.youd = sim.boat.yloc;
       return false;
     case 'c': c.stog = 1 - c.stog; return false;
     case 'r': {
@@ -183,7 +183,7 @@ Outcome looking(Sim& sim, Screen& screen, Host& host, int kk) {
 bool apply_command(Sim& sim, Screen& screen, Host& host, int kk) {
   if (Outcome o = helm_and_sails(sim.ctl, kk)) return *o;
   if (Outcome o = engine(sim.ctl, sim.drv, kk)) return *o;
-  if (Outcome o = visibility(sim.ctl, sim.weather, kk)) return *o;
+  if (Outcome o = visibility(sim.ctl, sim.sight, kk)) return *o;
   if (Outcome o = clocks(sim, kk)) return *o;
   if (Outcome o = looking(sim, screen, host, kk)) return *o;
   return false;  // Escape and keys outside the table: no command

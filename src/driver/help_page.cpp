@@ -79,7 +79,7 @@ Instruments instruments(const Sim& sim) {
   // The current as the world update applies it: none with the sea state
   // off, weakening within 1 km of the shore.
   double f = 0;
-  if (sim.ctl.stog != 0) f = sim.vw.smin > 1 ? 1 : sim.vw.smin;
+  if (sim.ctl.stog != 0) f = sim.sight.smin > 1 ? 1 : sim.sight.smin;
   const double cx = f * w.ux, cy = f * w.uy;
   in.current_on = sim.ctl.stog != 0;
   in.current_kn = std::hypot(cx, cy) * knots_per_m_s;

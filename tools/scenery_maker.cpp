@@ -257,7 +257,7 @@ namespace {
 // The size of the region in the scenery, km: the projection scales every
 // latitude alike, so the north-east corner holds the largest x and y.
 void extent_km(const Region& r, const GeoReference& g, double& width, double& height) {
-  width = (r.east - r.west) * std::cos(g.lat_ref * 3.14159265358979323846 / 180) * km_per_degree;
+  width = (r.east - r.west) * east_km_per_degree(g);
   height = (r.north - r.south) * km_per_degree;
 }
 

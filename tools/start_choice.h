@@ -50,8 +50,8 @@ bool choose_start(const Scenery& world, double width_km, double height_km, const
 bool start_near(const Scenery& world, double width_km, double height_km, double wish_x, double wish_y,
                 const WaterGrid& wet, Start& start, std::string& error);
 
-// The distance in km from (x_km, y_km) to the nearest line (point objects
-// left out).
+// The distance in km from (x_km, y_km) to the nearest scenery line (any but
+// a point object, whatever its height).
 double nearest_wall_km(const Scenery& world, double x_km, double y_km);
 
 // How many of ray_count rays from (x_km, y_km) meet a line before they leave

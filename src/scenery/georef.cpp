@@ -17,8 +17,6 @@ namespace {
 
 constexpr double pi = 3.14159265358979323846;
 
-double east_km_per_degree(const GeoReference& g) { return std::cos(g.lat_ref * pi / 180) * km_per_degree; }
-
 // A scenery across 180 degrees runs on past it, but every longitude it gives
 // out lies in -180 .. 180, and every one it takes counts the short way round
 // from its origin.
@@ -83,6 +81,8 @@ bool parse_named(std::string_view text, const std::string& file, GeoReference& g
 }
 
 }  // namespace
+
+double east_km_per_degree(const GeoReference& g) { return std::cos(g.lat_ref * pi / 180) * km_per_degree; }
 
 LatLon to_latlon(const GeoReference& g, double x_km, double y_km) {
   return {g.lat0 + y_km / km_per_degree, within_half_turn(g.lon0 + x_km / east_km_per_degree(g))};

@@ -333,6 +333,10 @@ Built build(const std::vector<Chain>& chains, const std::vector<std::vector<char
   return b;
 }
 
+// The build as a scenery for the crossing test. A build over the point
+// table (it is made again smaller) loses the lines to the points beyond it:
+// they stand as lines of no length, which take no part, so that every line
+// keeps its index.
 std::unique_ptr<Scenery> to_scenery(const Built& b) {
   auto w = std::make_unique<Scenery>();
   w->npunt = static_cast<int>(std::min<std::size_t>(b.x.size(), max_points));
@@ -342,8 +346,9 @@ std::unique_ptr<Scenery> to_scenery(const Built& b) {
   }
   w->nlyn = static_cast<int>(std::min<std::size_t>(b.lines.size(), max_lines));
   for (int i = 0; i < w->nlyn; ++i) {
-    w->p1[i] = b.lines[i].first;
-    w->p2[i] = b.lines[i].second;
+    const bool held = b.lines[i].first < w->npunt && b.lines[i].second < w->npunt;
+    w->p1[i] = held ? b.lines[i].first : 0;
+    w->p2[i] = held ? b.lines[i].second : 0;
   }
   return w;
 }

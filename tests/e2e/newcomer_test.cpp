@@ -92,7 +92,9 @@ TEST_F(Newcomer, HelpPageShowsKeysAndInstrumentsThenThePictureAgain) {
   EXPECT_EQ(after, before);
   EXPECT_TRUE(has_colour(help, 24, 14, 60, 21, yellow));           // "HULP"
   EXPECT_TRUE(has_colour(help, 24, 154, 620, 161, light_cyan));    // the true wind
-  EXPECT_FALSE(has_colour(help, 16, 204, 624, 211, light_cyan));   // no latitude without a reference
+  EXPECT_TRUE(has_colour(help, 24, 184, 620, 191, light_cyan));    // the way through the water and the log
+  EXPECT_TRUE(has_colour(help, 24, 204, 620, 211, light_cyan));    // the position, below them
+  EXPECT_FALSE(has_colour(help, 16, 214, 624, 221, light_cyan));   // no latitude without a reference
   // The panel below the view stays as it was.
   for (int y = 242; y < 350; ++y)
     for (int x = 0; x < 640; ++x) ASSERT_EQ(help[y * 640 + x], before[y * 640 + x]);
@@ -104,7 +106,7 @@ TEST_F(Newcomer, HelpPageShowsKeysAndInstrumentsThenThePictureAgain) {
   sail("{wait 1}{f1}x{esc}", {"--frames", "frames"});
   names = frames_in();
   ASSERT_GE(names.size(), 4u);
-  EXPECT_TRUE(has_colour(read_page(names[names.size() - 3]), 16, 204, 624, 211, light_cyan));
+  EXPECT_TRUE(has_colour(read_page(names[names.size() - 3]), 16, 214, 624, 221, light_cyan));
 }
 
 // ---- --grounding ------------------------------------------------------------

@@ -1,7 +1,5 @@
 #include "chart/voyage.h"
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -9,7 +7,6 @@
 #include <map>
 
 #include "util/files.h"
-
 #include "util/number_text.h"
 
 namespace vesko {
@@ -202,77 +199,57 @@ bool read_voyage(const std::string& path, Voyage& out, std::string& error) {
 }
 
 VoyageRecorder::VoyageRecorder(const std::string& path) : path_(path) {
-  file_ = std::fopen(path.c_str(), "w");
-  if (!file_) throw RunError(path + ": " + std::strerror(errno), 1);
+  std::string error;
+  if (!file_.open(path, error)) throw RunError(error, 1);
 }
 
-void VoyageRecorder::begin(const VoyageHeader& h) {
-  put(voyage_header_text(h));
-  tail_at_ = std::ftell(file_);
-  write_tail();
+void VoyageRecorder::begin(const VoyageHeader& h) { change(voyage_header_text(h)); }
+
+VoyageRecorder::~VoyageRecorder() = default;
+
+// The end of the file that changes as the run goes: the waits since the
+// last key and the end line.
+std::string VoyageRecorder::tail() const {
+  if (waits_ > 0) return "{wait " + std::to_string(waits_) + "}\nend\n";
+  return line_has_keys_ ? "\nend\n" : "end\n";
 }
 
-VoyageRecorder::~VoyageRecorder() {
-  if (file_) std::fclose(file_);
-}
-
-void VoyageRecorder::seek_tail() {
-  if (std::fseek(file_, tail_at_, SEEK_SET) != 0) throw RunError(path_ + ": " + std::strerror(errno), 1);
-}
-
-void VoyageRecorder::put(const std::string& text) {
-  if (std::fwrite(text.data(), 1, text.size(), file_) != text.size())
-    throw RunError(path_ + ": " + std::strerror(errno), 1);
-}
-
-// The end of the file that changes as the run goes: the waits since the last
-// key and the end line. It is written over in place and the file cut behind
-// it, then handed to the system, so the file is whole after every call.
-void VoyageRecorder::write_tail() {
-  std::string tail;
-  if (waits_ > 0)
-    tail = "{wait " + std::to_string(waits_) + "}\nend\n";
-  else
-    tail = line_has_keys_ ? "\nend\n" : "end\n";
-  seek_tail();
-  put(tail);
-  if (std::fflush(file_) != 0 || ftruncate(fileno(file_), std::ftell(file_)) != 0)
-    throw RunError(path_ + ": " + std::strerror(errno), 1);
+// The file gains addition for good and a new tail, in one write over the
+// old tail, so that it is whole after every call (and after a write that
+// failed, which puts the old tail back).
+void VoyageRecorder::change(const std::string& addition) {
+  std::string error;
+  if (!file_.rewrite(kept_, addition + tail(), error)) throw RunError(error, 1);
+  kept_ += addition.size();
 }
 
 void VoyageRecorder::asking() {
   if (!pending_) return;
   pending_ = false;
+  std::string addition;
   if (waits_ == 0 && line_has_keys_) {
     // A line is the keys read after one stretch of passes without a key.
-    seek_tail();
-    put("\n");
-    tail_at_ = std::ftell(file_);
+    addition = "\n";
     line_has_keys_ = false;
   }
   ++waits_;
-  write_tail();
+  change(addition);
 }
 
 void VoyageRecorder::found_none() { pending_ = true; }
 
 void VoyageRecorder::read(int code) {
-  std::string text;
-  if (waits_ > 0) text = "{wait " + std::to_string(waits_) + "}";
-  text += key_script_text(code);
+  std::string addition;
+  if (waits_ > 0) addition = "{wait " + std::to_string(waits_) + "}";
+  addition += key_script_text(code);
   waits_ = 0;
   line_has_keys_ = true;
-  seek_tail();
-  put(text);
-  tail_at_ = std::ftell(file_);
-  write_tail();
+  change(addition);
 }
 
 void VoyageRecorder::close() {
-  if (!file_) return;
-  std::FILE* f = file_;
-  file_ = nullptr;
-  if (std::fclose(f) != 0) throw RunError(path_ + ": " + std::strerror(errno), 1);
+  std::string error;
+  if (!file_.close(error)) throw RunError(error, 1);
 }
 
 }  // namespace vesko

@@ -1,8 +1,10 @@
 #include "chart/voyage.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -76,6 +78,69 @@ TEST(VoyageRecorder, AnEmptyTestCountsOnlyWhenTheProgramAsksAgain) {
   r.asking();
   EXPECT_EQ(slurp(path), header_text + "x\n{wait 2}\nend\n");
   r.close();
+  std::filesystem::remove(path);
+}
+
+// The file appears only once it is a whole voyage: until the header is
+// written an old file under the name stays as it was, and nothing else is
+// left beside it.
+TEST(VoyageRecorder, TheFileAppearsWhole) {
+  const std::string dir = temp_file("appears");
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  const std::string path = dir + "/v.txt";
+  {
+    VoyageRecorder never(path);
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(dir));
+  std::ofstream(path) << "an old voyage\n";
+  VoyageRecorder r(path);
+  EXPECT_EQ(slurp(path), "an old voyage\n");
+  r.begin(header);
+  EXPECT_EQ(slurp(path), header_text + "end\n");
+  r.close();
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator()), 1);
+  std::filesystem::remove_all(dir);
+}
+
+// A disk that fills up (here a file-size limit, which stops a write part-way
+// as a full disk does) fails the step that would pass it, and the file is
+// then the whole voyage of the steps before: it replays.
+TEST(VoyageRecorder, AFullDiskLeavesTheVoyageOfTheStepsBefore) {
+  const std::string path = temp_file("full");
+  rlimit old{};
+  getrlimit(RLIMIT_FSIZE, &old);
+  auto old_signal = std::signal(SIGXFSZ, SIG_IGN);
+  for (rlim_t limit : {150, 777, 4096, 4099}) {
+    SCOPED_TRACE(limit);
+    std::string before;
+    bool failed = false;
+    {
+      VoyageRecorder r(path);
+      r.begin(header);
+      rlimit l = old;
+      l.rlim_cur = limit;
+      setrlimit(RLIMIT_FSIZE, &l);
+      try {
+        for (int i = 0; i < 2000; ++i) {
+          before = slurp(path);
+          std::size_t at = 0;
+          feed(r, i % 3 == 0 ? "k/" : "t", at);
+        }
+      } catch (const RunError& e) {
+        failed = true;
+        EXPECT_EQ(std::string(e.what()), path + ": File too large");
+      }
+      setrlimit(RLIMIT_FSIZE, &old);
+    }
+    ASSERT_TRUE(failed);
+    const std::string now = slurp(path);
+    EXPECT_EQ(now, before);
+    Voyage v;
+    std::string error;
+    EXPECT_TRUE(parse_voyage(now, v, error)) << error << "\n" << now.substr(now.size() - 40);
+  }
+  std::signal(SIGXFSZ, old_signal);
   std::filesystem::remove(path);
 }
 

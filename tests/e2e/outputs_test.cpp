@@ -95,6 +95,30 @@ TEST(FullDisk, ADiskThatFillsUpLeavesWholeLinesAndTheOtherFilesEnded) {
   EXPECT_EQ(read_page(dir + "/end.png").size(), 640u * 350u);
 }
 
+// A recording that fills the disk ends the run with one line, and what it
+// wrote is a whole voyage that replays to the passes it holds.
+TEST(FullDisk, ARecordingThatFillsTheDiskLeavesAVoyageThatReplays) {
+  const std::string dir = work_dir("recordfull");
+  std::string keys;
+  for (int i = 0; i < 3000; ++i) keys += "/{wait 1}";
+  std::ofstream(dir + "/k.txt") << keys << "{esc}";
+  for (long limit : {4096L, 10000L, 12289L}) {
+    SCOPED_TRACE(limit);
+    Result r = run_vesko(dir, with(headless, {"--keys-file", "k.txt", "--record", "r.txt", "EILAND", "7", "17"}),
+                         limit);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "vesko: r.txt: File too large\n");
+    const std::string voyage = slurp(dir + "/r.txt");
+    EXPECT_EQ(voyage.substr(voyage.size() - 5), "\nend\n");
+    Result replay = run_vesko(dir, {"--headless", "--replay", "r.txt", "--trace", "t.jsonl"});
+    EXPECT_EQ(replay.status, 0) << replay.err;
+    const auto trace = lines_of(slurp(dir + "/t.jsonl"));
+    ASSERT_FALSE(trace.empty());
+    EXPECT_GE(events(trace, "pass").size(), 100u);
+    EXPECT_EQ(names_in(dir), (std::vector<std::string>{"k.txt", "r.txt", "stderr", "stdout", "t.jsonl"}));
+  }
+}
+
 // A PNG, a scenery and its text form are whole or not there: on a full
 // disk the old file stays as it was and no partial or temporary one is
 // left beside it.

@@ -1,6 +1,7 @@
 #include "scenery_maker.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,6 +19,7 @@
 #include "scenery/text_reader.h"
 #include "scenery_check.h"
 #include "scenery/scenery_text.h"
+#include "util/files.h"
 
 namespace vesko::scenery_tool {
 namespace fs = std::filesystem;
@@ -58,14 +60,23 @@ bool run(const std::string& program, const std::vector<std::string>& args, const
          const fs::path& dir, Run& r, std::string& error) {
   const std::string in = dir / "in", out = dir / "out", err = dir / "err";
   if (!write_file(in, input, error)) return false;
+  // A signal that ends vesko-scenery ends gmt too: it is known as the child
+  // before any signal can come.
+  sigset_t all, old;
+  sigfillset(&all);
+  sigprocmask(SIG_BLOCK, &all, &old);
   pid_t pid = fork();
+  if (pid > 0) end_child_with_program(pid);
+  if (pid != 0) sigprocmask(SIG_SETMASK, &old, nullptr);
   if (pid < 0) {
     error = std::string("cannot start ") + program + ": " + std::strerror(errno);
     return false;
   }
   if (pid == 0) {
-    int i = open(in.c_str(), O_RDONLY), o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600),
-        e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    sigprocmask(SIG_SETMASK, &old, nullptr);
+    int i = open(in.c_str(), O_RDONLY | O_NOFOLLOW),
+        o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0600),
+        e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0600);
     if (i < 0 || o < 0 || e < 0 || dup2(i, 0) < 0 || dup2(o, 1) < 0 || dup2(e, 2) < 0) _exit(127);
     if (chdir(dir.c_str()) != 0) _exit(127);  // gmt leaves its gmt.history in the working directory
     std::vector<char*> argv{const_cast<char*>(program.c_str())};
@@ -77,9 +88,11 @@ bool run(const std::string& program, const std::vector<std::string>& args, const
   int status = 0;
   while (waitpid(pid, &status, 0) < 0)
     if (errno != EINTR) {
+      end_child_with_program(0);
       error = std::string("waiting for ") + program + ": " + std::strerror(errno);
       return false;
     }
+  end_child_with_program(0);
   r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return read_file(out, r.out, error) && read_file(err, r.err, error);
 }
@@ -233,43 +246,6 @@ std::vector<Candidate> candidates_around(double cx, double cy, int radius, doubl
   return c;
 }
 
-// --- writing ------------------------------------------------------------------
-
-// Every file is written beside its place under a temporary name and renamed
-// only when all are complete, so that a failure leaves no part of a scenery.
-struct Files {
-  std::vector<std::pair<std::string, std::string>> written;  // temporary, final
-  ~Files() {
-    for (auto& [tmp, final_path] : written) std::remove(tmp.c_str());
-  }
-  bool add(const std::string& path, std::string_view bytes, std::string& error) {
-    std::string tmp = path + ".tmp-" + std::to_string(getpid());
-    written.push_back({tmp, path});
-    return write_file(tmp, bytes, error);
-  }
-  bool commit(std::string& error) {
-    for (auto& [tmp, final_path] : written)
-      if (std::rename(tmp.c_str(), final_path.c_str()) != 0) {
-        error = final_path + ": " + std::strerror(errno);
-        return false;
-      }
-    written.clear();
-    return true;
-  }
-};
-
-struct TempDir {
-  fs::path path;
-  TempDir() {
-    std::string t = (fs::temp_directory_path() / "vesko-scenery-XXXXXX").string();
-    if (mkdtemp(t.data())) path = t;
-  }
-  ~TempDir() {
-    std::error_code ec;
-    if (!path.empty()) fs::remove_all(path, ec);
-  }
-};
-
 }  // namespace
 
 bool reference_for(const Region& r, GeoReference& g, std::string& error) {
@@ -334,15 +310,16 @@ bool make_scenery(const MakeOptions& o, MakeResult& result, std::string& error) 
   if (!o.features_file.empty() && (!read_file(o.features_file, features_text, error) ||
                                    !read_features(features_text, o.features_file, features, error)))
     return false;
-  TempDir tmp;
-  if (tmp.path.empty()) {
+  TemporaryDirectory tmp_dir;  // also removed when a signal ends the program
+  const fs::path tmp = tmp_dir.path();
+  if (tmp.empty()) {
     error = std::string("cannot make a temporary directory: ") + std::strerror(errno);
     return false;
   }
 
   // The coast.
   std::string coast;
-  if (!coast_of(gmt, o, tmp.path, coast, result.resolution, error)) return false;
+  if (!coast_of(gmt, o, tmp, coast, result.resolution, error)) return false;
   std::vector<std::vector<LonLat>> pieces;
   std::string problem;
   if (coast.find_first_not_of(" \t\r\n") == std::string::npos ||
@@ -408,7 +385,7 @@ bool make_scenery(const MakeOptions& o, MakeResult& result, std::string& error) 
       return false;
     }
     std::vector<bool> wet;
-    if (!wet_points(gmt, o, result.resolution, {o.start}, tmp.path, wet, error)) return false;
+    if (!wet_points(gmt, o, result.resolution, {o.start}, tmp, wet, error)) return false;
     if (!wet[0]) {
       error = "the start " + number(o.start.lat) + ", " + number(o.start.lon) + " is on land";
       return false;
@@ -433,7 +410,7 @@ bool make_scenery(const MakeOptions& o, MakeResult& result, std::string& error) 
     for (std::size_t i = from; i < std::min(clear.size(), from + batch); ++i)
       ll.push_back(to_latlon(g, clear[i].x, clear[i].y));
     std::vector<bool> wet;
-    if (!wet_points(gmt, o, result.resolution, ll, tmp.path, wet, error)) return false;
+    if (!wet_points(gmt, o, result.resolution, ll, tmp, wet, error)) return false;
     for (std::size_t i = 0; i < wet.size(); ++i)
       if (wet[i]) {
         result.start_x = clear[from + i].x;
@@ -461,17 +438,15 @@ bool make_scenery(const MakeOptions& o, MakeResult& result, std::string& error) 
   m.start_x = result.start_x;
   m.start_y = result.start_y;
   Picture picture = draw_scenery_map(*s.world, m);
-  const std::string png_tmp = (tmp.path / "map.png").string();
   std::string png;
-  if (!write_png(png_tmp, picture.pixels.data(), picture.width, picture.height, error) ||
-      !read_file(png_tmp, png, error))
-    return false;
+  if (!png_bytes(picture.pixels.data(), picture.width, picture.height, png, error)) return false;
+  // The four files are replaced as one: all of them or none.
   auto bytes = serialise_scenery(*s.world);
-  Files files;
+  FileSet files;
   const std::string text_path = o.out + ".txt", map_path = o.out + "-map.png";
-  if (!files.add(o.out, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), error) ||
-      !files.add(text_path, scenery_to_text(s), error) ||
-      !files.add(georef_path(o.out), format_georef(g, o.name), error) || !files.add(map_path, png, error) ||
+  if (!files.write(o.out, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), error) ||
+      !files.write(text_path, scenery_to_text(s), error) ||
+      !files.write(georef_path(o.out), format_georef(g, o.name), error) || !files.write(map_path, png, error) ||
       !files.commit(error))
     return false;
   result.files = {o.out, text_path, georef_path(o.out), map_path};

@@ -1,11 +1,8 @@
 // vesko-scenery: makes, inspects and draws sceneries.
 
-#include <cerrno>
 #include <cmath>
-#include <csignal>
 #include <cstdio>
 #include <filesystem>
-#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -118,18 +115,16 @@ bool parse_region(std::string_view s, Region& r) {
 // Writes the binary scenery of s at path, and beside it the sidecar that
 // carries its geographic reference (the binary file has no room for one). A
 // scenery without a reference leaves no sidecar: a stale one from an earlier
-// compile would place the new scenery wrongly on the earth.
+// compile would place the new scenery wrongly on the earth. The two are
+// replaced as a pair, both or neither, so that a scenery never sails with
+// another's reference.
 bool write_binary(const TextScenery& s, const std::string& path, std::string& error) {
   auto bytes = serialise_scenery(*s.world);
-  if (!write_file(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), error))
-    return false;
-  std::string geo = georef_path(path);
-  if (s.geo.present) return write_file(geo, format_georef(s.geo, s.name), error);
-  if (std::remove(geo.c_str()) != 0 && errno != ENOENT) {
-    error = geo + ": " + std::strerror(errno);
-    return false;
-  }
-  return true;
+  const std::string geo = georef_path(path);
+  FileSet pair;
+  return pair.write(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), error) &&
+         (s.geo.present ? pair.write(geo, format_georef(s.geo, s.name), error) : pair.remove(geo, error)) &&
+         pair.commit(error);
 }
 
 int compile(const Args& a) {
@@ -423,9 +418,10 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // A file-size limit is a full disk to us: the write that passes it fails
-  // and is told, and the old file stays.
-  std::signal(SIGXFSZ, SIG_IGN);
+  // A file-size limit is a full disk to us and a closed pipe a failed write:
+  // either is told, and the old file stays. A signal that ends the program
+  // takes make's temporary directory and gmt with it.
+  remove_temporaries_on_signals();
   const int status = run(argc, argv);
   // What check, make, where and latlon print is their output: losing it is
   // a failure too.

@@ -165,7 +165,8 @@ int run(CommandLine cl) {
     if (ec) return fail(cl.frames + ": " + ec.message(), 1);
   }
   TraceFile trace;
-  if (!cl.trace.empty() && !trace.open(cl.trace, error)) return fail(error, 1);
+  // A signal while the open waits (a FIFO without a reader) ends in order.
+  if (!cl.trace.empty() && !trace.open(cl.trace, error)) return shutdown_requested() ? 0 : fail(error, 1);
 
   Screen screen;
   std::unique_ptr<Host> host;
@@ -276,6 +277,8 @@ int main(int argc, char** argv) {
   std::signal(SIGXFSZ, SIG_IGN);
   try {
     return run(cl);
+  } catch (const ShutdownRequest&) {
+    return 0;  // a signal before the run began: nothing to end
   } catch (const RunError& e) {
     return fail(e.what(), e.status);
   } catch (const std::exception& e) {

@@ -247,6 +247,42 @@ TEST(Signals, HangupEndsTheRunInOrder) {
   EXPECT_NE(sound.back().find(" off"), std::string::npos) << sound.back();
 }
 
+// A reader that goes away (the trace piped into head) is a failed write:
+// the run ends in order with one line and status 1, not killed by SIGPIPE
+// with nothing said, no picture and the speaker left on in the log.
+TEST(Signals, AClosedPipeIsAFailedWriteAndTheRunEndsInOrder) {
+  const std::string dir = work_dir("sigpipe");
+  const std::string command = "cd " + dir + " && (" + VESKO_EXE +
+                              " --headless --no-title --seed 1 --keys 's{wait 100000}' --trace /dev/stdout"
+                              " --screenshot s.png --sound-log snd.log 2>err; echo $? >status) | head -1 >first";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  EXPECT_EQ(slurp(dir + "/status"), "1\n");
+  EXPECT_EQ(slurp(dir + "/err"), "vesko: /dev/stdout: Broken pipe\n");
+  EXPECT_EQ(field(slurp(dir + "/first"), "event"), "\"start\"");
+  EXPECT_EQ(read_page(dir + "/s.png").size(), 640u * 350u);
+  const auto sound = lines_of(slurp(dir + "/snd.log"));
+  ASSERT_FALSE(sound.empty());
+  EXPECT_NE(sound.back().find(" off"), std::string::npos) << sound.back();
+}
+
+// A signal while vesko waits to open an output (a FIFO nobody reads yet)
+// ends the run as any signal does: status 0, nothing said.
+TEST(Signals, ASignalWhileAnOutputWaitsForItsReaderEndsInOrder) {
+  const std::string dir = work_dir("fifo-wait");
+  ASSERT_EQ(mkfifo((dir + "/fifo").c_str(), 0600), 0);
+  for (const char* option : {"--trace", "--sound-log"}) {
+    SCOPED_TRACE(option);
+    VeskoProcess vesko(dir, with(headless, {"--keys", "s{wait 100}{esc}", option, "fifo"}), {});
+    ASSERT_TRUE(vesko.started());
+    std::this_thread::sleep_for(300ms);
+    EXPECT_TRUE(vesko.running());
+    vesko.send(SIGTERM);
+    ASSERT_TRUE(vesko.wait(20s));
+    EXPECT_EQ(vesko.status(), 0);
+    EXPECT_EQ(vesko.stderr_text(), "");
+  }
+}
+
 bool printable_ascii(const std::string& s) {
   return std::all_of(s.begin(), s.end(), [](char c) { return c == '\n' || (c >= 0x20 && c < 0x7f); });
 }

@@ -305,9 +305,11 @@ bool make_scenery(const MakeOptions& o, MakeResult& result, std::string& error) 
   Zones zones;
   std::vector<Feature> features;
   if (!o.zones_file.empty() &&
-      (!read_file(o.zones_file, zones_text, error) || !read_zones(zones_text, o.zones_file, zones, error)))
+      (!read_small_file(o.zones_file, zones_text, error, max_table_bytes, "a zones file") ||
+       !read_zones(zones_text, o.zones_file, zones, error)))
     return false;
-  if (!o.features_file.empty() && (!read_file(o.features_file, features_text, error) ||
+  if (!o.features_file.empty() && (!read_small_file(o.features_file, features_text, error, max_table_bytes,
+                                                    "a features file") ||
                                    !read_features(features_text, o.features_file, features, error)))
     return false;
   TemporaryDirectory tmp_dir;  // also removed when a signal ends the program

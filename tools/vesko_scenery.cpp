@@ -131,7 +131,8 @@ int compile(const Args& a) {
   if (a.plain.size() != 2 || !a.options.empty()) return usage("compile takes TEXT OUT");
   std::string text, error;
   TextScenery s;
-  if (!read_file(a.plain[0], text, error) || !parse_scenery_text(text, a.plain[0], s, error)) return fail(error);
+  if (!read_scenery_file(a.plain[0], text, error) || !parse_scenery_text(text, a.plain[0], s, error))
+    return fail(error);
   if (!write_binary(s, a.plain[1], error)) return fail(error);
   return 0;
 }
@@ -139,7 +140,7 @@ int compile(const Args& a) {
 int decompile(const Args& a) {
   if (a.plain.size() != 2 || !a.options.empty()) return usage("decompile takes SCENERY OUT.txt");
   std::string bytes, error;
-  if (!read_file(find_scenery(a.plain[0]), bytes, error)) return fail(error);
+  if (!read_scenery_file(find_scenery(a.plain[0]), bytes, error)) return fail(error);
   TextScenery s;
   std::string problem;
   if (!parse_scenery(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), *s.world, problem))
@@ -186,7 +187,8 @@ int map(const Args& a) {
       m.start = true;
     } else if (name == "--track") {
       std::string text;
-      if (!read_file(v[0], text, error) || !read_track(text, v[0], m.track, error)) return fail(error);
+      if (!read_small_file(v[0], text, error, max_trace_bytes, "a trace") || !read_track(text, v[0], m.track, error))
+        return fail(error);
     } else if (name == "--fit-track") {
       m.fit_track = true;
     } else if (name == "--width") {
@@ -244,13 +246,17 @@ int import(const Args& a) {
 
   std::string text;
   std::vector<std::vector<LonLat>> pieces;
-  if (!read_file(a.plain[0], text, error) || !read_coast(text, a.plain[0], pieces, error)) return fail(error);
+  if (!read_small_file(a.plain[0], text, error, max_coast_bytes, "a coast") ||
+      !read_coast(text, a.plain[0], pieces, error))
+    return fail(error);
   Zones zones;
-  if (!zones_file.empty() && (!read_file(zones_file, text, error) || !read_zones(text, zones_file, zones, error)))
+  if (!zones_file.empty() && (!read_small_file(zones_file, text, error, max_table_bytes, "a zones file") ||
+                              !read_zones(text, zones_file, zones, error)))
     return fail(error);
   std::vector<Feature> features;
   if (!features_file.empty() &&
-      (!read_file(features_file, text, error) || !read_features(text, features_file, features, error)))
+      (!read_small_file(features_file, text, error, max_table_bytes, "a features file") ||
+       !read_features(text, features_file, features, error)))
     return fail(error);
 
   TextScenery s;
@@ -374,7 +380,8 @@ int gpx(const Args& a) {
   GeoReference g = s.geo;
   if (!g.present && !read_georef(path, g, error)) return fail(error);
   if (!g.present) return fail(path + ": no geographic reference (neither in it nor in " + georef_path(path) + ")");
-  if (!read_file(a.plain[1], trace, error) || !voyage_gpx(s, g, trace, a.plain[1], start, out, error) ||
+  if (!read_small_file(a.plain[1], trace, error, max_trace_bytes, "a trace") ||
+      !voyage_gpx(s, g, trace, a.plain[1], start, out, error) ||
       !write_file(a.plain[2], out, error))
     return fail(error);
   return 0;

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <map>
 
+#include "scenery/scenery.h"
+#include "scenery/scenery_text.h"
 #include "util/files.h"
 #include "util/number_text.h"
 
@@ -25,14 +27,6 @@ std::string shortest(double v) {
   char text[32];
   auto [end, ec] = shortest_to_chars(text, text + sizeof text, v);
   return ec == std::errc() ? std::string(text, end) : std::string("0");
-}
-
-// A text from the file as a message shows it: on one line whatever it holds.
-std::string printable(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
-  return out;
 }
 
 bool read_double(std::string_view s, double& out) {
@@ -57,8 +51,11 @@ bool read_header_value(std::string_view key, std::string_view value, VoyageHeade
   if (key == "scenery-hash") return value.size() == 16 && read_int(value, h.scenery_hash, 16);
   if (key == "start") {
     const std::size_t blank = value.find(' ');
+    // Bounded as the command line bounds a start: no recording writes one
+    // beyond, and the start-up turns it into scenery units of int.
     return blank != std::string_view::npos && read_double(value.substr(0, blank), h.start_x) &&
-           read_double(value.substr(blank + 1), h.start_y);
+           read_double(value.substr(blank + 1), h.start_y) && std::fabs(h.start_x) <= start_limit_km &&
+           std::fabs(h.start_y) <= start_limit_km;
   }
   if (key == "seed") return read_int(value, h.seed) && h.seed <= 65535;
   if (key == "title" || key == "grounding") {
@@ -66,6 +63,17 @@ bool read_header_value(std::string_view key, std::string_view value, VoyageHeade
     return value == "yes" || value == "no";
   }
   return false;
+}
+
+// What a header line takes, for the error that says it is bad: the value
+// itself is never shown (a file's content stays out of messages).
+std::string what_it_takes(std::string_view key) {
+  if (key == "version" || key == "scenery") return "a name on one line";
+  if (key == "scenery-hash") return "16 hex digits";
+  if (key == "start") return "two numbers within -" + std::to_string(start_limit_km) + " .. " +
+                             std::to_string(start_limit_km) + " km";
+  if (key == "seed") return "a whole number 0 .. 65535";
+  return "yes or no";
 }
 
 constexpr std::string_view header_keys[] = {"version", "scenery", "scenery-hash", "start", "seed", "title"};
@@ -85,7 +93,7 @@ std::uint64_t fnv1a64(std::string_view bytes) {
 
 bool hash_file(const std::string& path, std::uint64_t& hash, std::string& error) {
   std::string bytes;
-  if (!read_whole_file(path, bytes, error)) return false;
+  if (!read_scenery_file(path, bytes, error)) return false;
   hash = fnv1a64(bytes);
   return true;
 }
@@ -145,7 +153,7 @@ bool parse_voyage(std::string_view text, Voyage& out, std::string& error) {
     for (std::string_view k : header_keys) known = known || k == key;
     for (std::string_view k : optional_keys) known = known || k == key;
     if (!known) {
-      error = at_line(i) + "unknown header line '" + printable(line) + "'";
+      error = at_line(i) + "unknown header line";
       return false;
     }
     if (seen[key]) {
@@ -154,7 +162,7 @@ bool parse_voyage(std::string_view text, Voyage& out, std::string& error) {
     }
     seen[key] = true;
     if (!read_header_value(key, value, out.header)) {
-      error = at_line(i) + "bad " + key + " '" + printable(value) + "'";
+      error = at_line(i) + "bad " + key + " (it takes " + what_it_takes(key) + ")";
       return false;
     }
   }
@@ -171,7 +179,7 @@ bool parse_voyage(std::string_view text, Voyage& out, std::string& error) {
   for (++i; i < lines.size() && lines[i] != "end"; ++i) {
     std::vector<KeyToken> tokens;
     std::string why;
-    if (!parse_key_script(lines[i], tokens, why)) {
+    if (!parse_key_script(lines[i], tokens, why, false)) {
       error = at_line(i) + why;
       return false;
     }
@@ -190,7 +198,7 @@ bool parse_voyage(std::string_view text, Voyage& out, std::string& error) {
 
 bool read_voyage(const std::string& path, Voyage& out, std::string& error) {
   std::string text;
-  if (!read_whole_file(path, text, error)) return false;
+  if (!read_small_file(path, text, error, max_voyage_bytes, "a voyage")) return false;
   if (!parse_voyage(text, out, error)) {
     error = path + ": " + error;
     return false;

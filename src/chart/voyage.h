@@ -34,6 +34,8 @@
 namespace vesko {
 
 inline constexpr int voyage_format = 1;
+// The largest voyage file read (some 400 000 keys); a larger one is refused.
+inline constexpr std::size_t max_voyage_bytes = std::size_t{4} << 20;
 
 struct VoyageHeader {
   std::string version;

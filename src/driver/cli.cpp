@@ -4,6 +4,7 @@
 #include <charconv>
 
 #include "chart/nmea.h"
+#include "scenery/scenery.h"
 
 namespace vesko {
 
@@ -11,10 +12,7 @@ const char* const usage_line = "Usage: Vesko <scenerynaam> <start_x> <start_y>";
 
 namespace {
 
-// Start positions beyond this many km lie far outside any scenery (whose
-// coordinates reach 327.67 km); the limit keeps every later conversion to
-// scenery units inside the integers.
-constexpr long coordinate_limit = 100000;
+constexpr long coordinate_limit = start_limit_km;
 
 bool parse_int(const std::string& s, long lo, long hi, long& out) {
   long v = 0;

@@ -107,12 +107,12 @@ bool read_key_script(const CommandLine& cl, std::vector<KeyToken>& tokens, std::
   std::string text = cl.keys;
   if (from_file) {
     std::string bytes;
-    if (!read_whole_file(cl.keys_file, bytes, error)) return false;
+    if (!read_small_file(cl.keys_file, bytes, error, max_key_script_bytes, "a key script")) return false;
     for (char ch : bytes)
       if (ch != '\n' && ch != '\r') text += ch;
   }
   std::string why;
-  if (!parse_key_script(text, tokens, why)) {
+  if (!parse_key_script(text, tokens, why, !from_file)) {
     error = (from_file ? cl.keys_file : std::string("option --keys")) + ": " + why;
     return false;
   }
@@ -136,7 +136,8 @@ int run(CommandLine cl) {
   const std::string path = find_scenery(cl.scenery);
   if (!scenery_found(path)) return scenery_not_found(cl.scenery);
   GeoReference geo;
-  if (!load_scenery(path, sim->world, geo, error)) return fail(error, 1);
+  // A voyage may name any file as its scenery: its content is not shown.
+  if (!load_scenery(path, sim->world, geo, error, cl.replay.empty())) return fail(error, 1);
   sim->world.filename = cl.scenery;
   const std::string& scenery_path = path;
   // The NMEA output needs to know where the scenery lies on the earth; a

@@ -13,6 +13,12 @@
 
 namespace vesko {
 
+// Start positions beyond this many km lie far outside any scenery (whose
+// coordinates reach 327.67 km); the limit keeps every later conversion to
+// scenery units inside the integers. The command line holds a start there;
+// a voyage file that names one beyond it is damaged.
+constexpr long start_limit_km = 100000;
+
 // Fills world from the bytes of a scenery file. On a file the program cannot
 // use returns false with the problem in error (without the file name); world
 // is then left as it was.

@@ -512,7 +512,8 @@ void remove_temporaries_on_signals() {
 }
 
 std::string too_large(const std::string& path, std::size_t limit, const std::string& what) {
-  const std::string size = limit % (1u << 20) == 0 ? std::to_string(limit >> 20) + " MB"
+  const std::string size = limit % (1u << 30) == 0   ? std::to_string(limit >> 30) + " GB"
+                           : limit % (1u << 20) == 0 ? std::to_string(limit >> 20) + " MB"
                            : limit % 1024 == 0    ? std::to_string(limit >> 10) + " KB"
                                                   : std::to_string(limit) + " bytes";
   return path + ": larger than " + what + " may be (" + size + ")";
@@ -520,6 +521,12 @@ std::string too_large(const std::string& path, std::size_t limit, const std::str
 
 bool read_small_file(const std::string& path, std::string& bytes, std::string& error, std::size_t limit,
                      const std::string& what) {
+  // Said before a byte is read: a file of gigabytes is not worth a look.
+  struct stat st{};
+  if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && static_cast<std::uintmax_t>(st.st_size) > limit) {
+    error = too_large(path, limit, what);
+    return false;
+  }
   std::string read;
   if (!read_whole_file(path, read, error, limit + 1)) return false;
   if (read.size() > limit) {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "run_vesko.h"
+#include "util/version.h"
 #include "window_vesko.h"
 
 namespace vesko::e2e {
@@ -225,6 +226,44 @@ TEST(Inputs, WhatIsNotARegularFileIsRefusedWithOneLine) {
   EXPECT_EQ(names_in(dir), (std::vector<std::string>{"fifo", "folder", "stderr", "stdout"}));
 }
 
+// A file larger than its kind may be is refused at once with one line
+// that says so, before anything is read into memory (the files here are
+// sparse: 3 GB take no room on the disk).
+TEST(Inputs, AFileLargerThanItsKindMayBeIsRefusedWithOneLine) {
+  const std::string dir = work_dir("caps");
+  auto sparse = [&dir](const std::string& name, off_t size) {
+    std::ofstream(dir + "/" + name) << "x";
+    ASSERT_EQ(truncate((dir + "/" + name).c_str(), size), 0);
+  };
+  sparse("huge", off_t{3} << 30);
+  sparse("keys", (off_t{4} << 20) + 1);
+  sparse("voyage", (off_t{4} << 20) + 1);
+  std::ofstream(dir + "/isle.txt") << "point 0 0 0 5\n";
+  ASSERT_EQ(run_tool(dir, {"compile", "isle.txt", "isle"}).status, 0);
+  sparse("isle.geo", 64 * 1024 + 1);
+  const std::string ned = std::string(VESKO_SOURCE_SCENERY_DIR) + "/NED";
+  struct Case {
+    bool tool;
+    std::vector<std::string> args;
+    const char* said;
+  } cases[] = {
+      {false, with(headless, {"huge", "1", "2"}), "vesko: huge: larger than a scenery may be (4 MB)\n"},
+      {false, with(headless, {"--keys-file", "keys"}), "vesko: keys: larger than a key script may be (4 MB)\n"},
+      {false, {"--headless", "--replay", "voyage"}, "vesko: voyage: larger than a voyage may be (4 MB)\n"},
+      {false, with(headless, {"isle", "0", "0"}), "vesko: isle.geo: larger than a scenery's .geo may be (64 KB)\n"},
+      {true, {"check", "huge"}, "vesko-scenery: huge: larger than a scenery may be (4 MB)\n"},
+      {true, {"gpx", ned, "huge", "out.gpx"}, "vesko-scenery: huge: larger than a trace may be (1 GB)\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.said);
+    const auto began = std::chrono::steady_clock::now();
+    Result r = c.tool ? run_tool(dir, c.args) : run_vesko(dir, c.args);
+    EXPECT_LT(std::chrono::steady_clock::now() - began, 5s);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, c.said);
+  }
+}
+
 TEST(Signals, HangupEndsTheRunInOrder) {
   const std::string dir = work_dir("hangup");
   VeskoProcess vesko(dir, with(headless, {"--keys", "s{wait 1000000}", "--trace", "trace.jsonl", "--sound-log",
@@ -309,7 +348,36 @@ TEST(ErrorLines, StayOneShortPrintableLine) {
   EXPECT_NE(seed.err.find("7..."), std::string::npos) << seed.err;
   EXPECT_NE(seed.err.find("' is not a number 0 .. 65535\n"), std::string::npos) << seed.err;
   EXPECT_NE(name.err.find(": File name too long\n"), std::string::npos) << name.err;
-  EXPECT_NE(keys.err.find("{\\xff\\xfe\\x02}"), std::string::npos) << keys.err;
+  // A file's content is not shown: where it is wrong, not what it says.
+  EXPECT_EQ(keys.err, "vesko: binary.keys: unknown key name at position 3\n");
+}
+
+// A voyage may name any file as its scenery; when that file is no scenery,
+// the error names it and the line, never what the line holds. A scenery
+// the user names is shown as ever, so that its author can mend it.
+TEST(ErrorLines, AFilesContentIsShownOnlyForASceneryTextTheUserNamed) {
+  const std::string dir = work_dir("noecho");
+  std::ofstream(dir + "/secret") << "root:$6$secret-hash:19000:0:99999:7:::\n";
+  std::ofstream(dir + "/v.txt") << "vesko-voyage 1\nversion " << std::string(VESKO_VERSION)
+                                << "\nscenery secret\nscenery-hash 0000000000000000\nstart 1 2\nseed 1\n"
+                                   "title no\nkeys\n{esc}\nend\n";
+  std::ofstream(dir + "/secret.geo") << "reference-latitude 52\norigin 4 52\nsecret-record 1\n";
+  std::ofstream(dir + "/k.txt") << "s{secret}";
+  Result replay = run_vesko(dir, {"--headless", "--replay", "v.txt"});
+  EXPECT_EQ(replay.status, 1);
+  EXPECT_EQ(replay.err, "vesko: secret:1: unknown record\n");
+  Result named = run_vesko(dir, with(headless, {"secret", "1", "2"}));
+  EXPECT_EQ(named.status, 1);
+  EXPECT_EQ(named.err, "vesko: secret:1: unknown record 'root:$6$secret-hash:19000:0:99999:7:::'\n");
+  for (const Result& r : {replay, named}) EXPECT_EQ(lines_of(r.err).size(), 1u);
+  // Nor a sidecar's content, nor a keys file's.
+  std::ofstream(dir + "/isle.txt") << "point 0 0 0 5\n";
+  ASSERT_EQ(run_tool(dir, {"compile", "isle.txt", "isle"}).status, 0);
+  std::ofstream(dir + "/isle.geo") << "reference-latitude 52\norigin 4 52\nsecret-record 1\n";
+  Result geo = run_vesko(dir, with(headless, {"isle", "0", "0"}));
+  EXPECT_EQ(geo.err, "vesko: isle.geo:3: unknown record\n");
+  Result keys = run_vesko(dir, with(headless, {"--keys-file", "k.txt"}));
+  EXPECT_EQ(keys.err, "vesko: k.txt: unknown key name at position 2\n");
 }
 
 TEST(ErrorLines, SceneryToolErrorsGoToStandardErrorWithoutTheWholeUsage) {

@@ -118,13 +118,14 @@ TEST_F(Voyage, ForeignDamagedAndIncompatibleVoyagesAreRefusedBeforeAnythingStart
   } cases[] = {
       {"cut short", good.substr(0, good.size() / 2), "cut short"},
       {"cut in a key", good.substr(0, good.find("{wait") + 3), "cut short"},
-      {"damaged key", edited("{wait 3}", "{wiat 3}"), "unknown key name '{wiat 3}'"},
-      {"damaged header", edited("seed 1\n", "seed x\n"), "bad seed 'x'"},
+      {"damaged key", edited("{wait 3}", "{wiat 3}"), "unknown key name at position"},
+      {"damaged header", edited("seed 1\n", "seed x\n"), "bad seed (it takes a whole number 0 .. 65535)"},
       {"another version", edited("version ", "version 0.") , "may sail it differently"},
       {"another format", edited("vesko-voyage 1", "vesko-voyage 9"), "format 9"},
       {"another scenery", edited("scenery ISLAND", "scenery OTHER"), "sailed in another scenery OTHER"},
       {"missing scenery", edited("scenery ISLAND", "scenery GONE"), "GONE"},
       {"not a voyage", file("ISLAND"), "not a voyage file"},
+      {"a start beyond any scenery", edited("start 158 214", "start 3e7 3e7"), "line 5: bad start"},
   };
   for (const Case& c : cases) {
     write("bad.txt", c.voyage);

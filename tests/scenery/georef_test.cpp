@@ -88,7 +88,7 @@ TEST(GeoReference, DamagedSidecarIsRefusedWithItsLine) {
       {"reference-latitude 52\norigin 361 51", "line 2: origin takes a longitude and a latitude in degrees"},
       {"reference-latitude 52\norigin 2", "line 2: origin takes a longitude and a latitude in degrees"},
       {"reference-latitude 52\norigin 2 51x", "line 2: origin takes a longitude and a latitude in degrees"},
-      {"reference-latitude 52\norigin 2 51\nscale 1", "line 3: unknown record 'scale'"},
+      {"reference-latitude 52\norigin 2 51\nscale 1", "line 3: unknown record"},
   };
   for (const Case& c : cases) {
     GeoReference g = ned;

@@ -3,6 +3,7 @@
 // that fills up does), inputs that are not regular files, SIGHUP, and the
 // error lines themselves.
 
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -167,6 +168,68 @@ TEST(FullDisk, WholeDocumentsAreReplacedWholeOrLeftAsTheyWere) {
     EXPECT_EQ(fs::status(dir + "/" + c.out).permissions(),
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     EXPECT_EQ(names_in(dir), c.written);
+  }
+}
+
+// Runs exe with args in dir as a user who is not root (nobody, when the
+// tests run as root, who may write any file).
+Result run_unprivileged(const std::string& exe, const std::string& dir, const std::vector<std::string>& args) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)) _exit(125);
+    if (chdir(dir.c_str()) != 0) _exit(126);
+    if (!std::freopen("stdout", "w", stdout) || !std::freopen("stderr", "w", stderr)) _exit(126);
+    std::vector<std::string> all{exe};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  int ws = 0;
+  waitpid(pid, &ws, 0);
+  Result r;
+  r.status = WIFEXITED(ws) ? WEXITSTATUS(ws) : -1;
+  r.out = slurp(dir + "/stdout");
+  r.err = slurp(dir + "/stderr");
+  return r;
+}
+
+// One rule for an output that exists and may not be written (0444), in
+// every program and for every kind of file: refused with one line, the
+// file left as it was. Before, a screenshot, vesko-scenery and vesko-polar
+// renamed a new file over it, while --trace refused it.
+TEST(ReadOnly, AnOutputThatMayNotBeWrittenIsRefusedByEveryProgram) {
+  const std::string ned = std::string(VESKO_SOURCE_SCENERY_DIR) + "/NED";
+  struct Case {
+    const char* exe;
+    std::vector<std::string> args;
+    const char* out;
+  } cases[] = {
+      {VESKO_EXE, with(headless, {"--keys", "{wait 2}{esc}", "--trace", "ro"}), "ro"},
+      {VESKO_EXE, with(headless, {"--keys", "{wait 2}{esc}", "--sound-log", "ro"}), "ro"},
+      {VESKO_EXE, with(headless, {"--keys", "{wait 2}{esc}", "--screenshot", "ro"}), "ro"},
+      {VESKO_EXE, with(headless, {"--keys", "{wait 2}{shot ro}{esc}"}), "ro"},
+      {VESKO_EXE, with(headless, {"--keys", "{wait 2}{esc}", "--record", "ro"}), "ro"},
+      {VESKO_SCENERY_EXE, {"decompile", ned, "ro"}, "ro"},
+      {VESKO_SCENERY_EXE, {"compile", ned + ".txt", "ro"}, "ro"},
+      {VESKO_SCENERY_EXE, {"compile", ned + ".txt", "out"}, "out.geo"},
+      {VESKO_SCENERY_EXE, {"map", ned, "ro"}, "ro"},
+      {VESKO_POLAR_EXE, {"--wind", "6", "--angles", "90:90:1", "ro"}, "ro"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.back() + " " + c.args[c.args.size() - 2]);
+    const std::string dir = work_dir("readonly");
+    fs::permissions(dir, fs::perms::all);
+    std::ofstream(dir + "/" + c.out) << "keep me\n";
+    fs::permissions(dir + "/" + c.out, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    Result r = run_unprivileged(c.exe, dir, c.args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(std::string(" ") + c.out + ": Permission denied\n"), std::string::npos) << r.err;
+    EXPECT_EQ(lines_of(r.err).size(), 1u) << r.err;
+    EXPECT_EQ(slurp(dir + "/" + c.out), "keep me\n");
+    EXPECT_FALSE(fs::exists(dir + "/out")) << "the pair is replaced both or neither";
   }
 }
 

@@ -93,7 +93,7 @@ std::uint64_t fnv1a64(std::string_view bytes) {
 
 bool hash_file(const std::string& path, std::uint64_t& hash, std::string& error) {
   std::string bytes;
-  if (!read_scenery_file(path, bytes, error)) return false;
+  if (!read_small_file(path, bytes, error, max_scenery_bytes, "a scenery")) return false;
   hash = fnv1a64(bytes);
   return true;
 }

@@ -26,10 +26,13 @@ inline std::string check_georef(const std::uint8_t* data, std::size_t size) {
   if (!g.present) return "accepted without a reference";
   if (!(g.lat_ref > -90 && g.lat_ref < 90)) return "a reference latitude of " + std::to_string(g.lat_ref);
   if (!(std::fabs(g.lat0) <= 90 && std::fabs(g.lon0) <= 360)) return "an origin out of range";
+  if (g.has_start && !(std::fabs(g.start_x) <= start_limit_km && std::fabs(g.start_y) <= start_limit_km))
+    return "a start beyond the command line's bound";
   // Written out again it reads back the same.
   GeoReference back;
   if (!parse_georef(format_georef(g, "fuzz"), back, error)) return "written out again it is refused: " + error;
-  if (back.lat_ref != g.lat_ref || back.lon0 != g.lon0 || back.lat0 != g.lat0)
+  if (back.lat_ref != g.lat_ref || back.lon0 != g.lon0 || back.lat0 != g.lat0 || back.has_start != g.has_start ||
+      (g.has_start && (back.start_x != g.start_x || back.start_y != g.start_y)))
     return "written out again it reads back otherwise";
   // Every corner of the largest scenery has a finite place on the earth
   // and comes back to itself.

@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "chart/voyage.h"
-#include "scenery/scenery.h"
+#include "scenery/georef.h"
 #include "key_script_check.h"
 
 namespace vesko::fuzz {

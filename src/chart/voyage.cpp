@@ -6,7 +6,7 @@
 #include <cstring>
 #include <map>
 
-#include "scenery/scenery.h"
+#include "scenery/georef.h"
 #include "scenery/scenery_text.h"
 #include "util/files.h"
 #include "util/number_text.h"
@@ -70,8 +70,10 @@ bool read_header_value(std::string_view key, std::string_view value, VoyageHeade
 std::string what_it_takes(std::string_view key) {
   if (key == "version" || key == "scenery") return "a name on one line";
   if (key == "scenery-hash") return "16 hex digits";
-  if (key == "start") return "two numbers within -" + std::to_string(start_limit_km) + " .. " +
-                             std::to_string(start_limit_km) + " km";
+  if (key == "start") {
+    const std::string limit = std::to_string(static_cast<long>(start_limit_km));
+    return "two numbers within -" + limit + " .. " + limit + " km";
+  }
   if (key == "seed") return "a whole number 0 .. 65535";
   return "yes or no";
 }

@@ -13,12 +13,6 @@
 
 namespace vesko {
 
-// Start positions beyond this many km lie far outside any scenery (whose
-// coordinates reach 327.67 km); the limit keeps every later conversion to
-// scenery units inside the integers. The command line holds a start there;
-// a voyage file that names one beyond it is damaged.
-constexpr long start_limit_km = 100000;
-
 // Fills world from the bytes of a scenery file. On a file the program cannot
 // use returns false with the problem in error (without the file name); world
 // is then left as it was.
@@ -47,8 +41,8 @@ bool scenery_found(const std::string& path);
 std::vector<std::string> scenery_dirs();
 
 // The sceneries the lookup finds, in its order (the current directory
-// first), each name once: its path and, for the bundled sceneries, the
-// start ("X Y" km) they are made for.
+// first), each name once: its path and the start ("X Y" km) its sidecar
+// stores, if any.
 struct KnownScenery {
   std::string name, path, start;
 };

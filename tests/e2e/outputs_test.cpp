@@ -174,26 +174,9 @@ TEST(FullDisk, WholeDocumentsAreReplacedWholeOrLeftAsTheyWere) {
 // Runs exe with args in dir as a user who is not root (nobody, when the
 // tests run as root, who may write any file).
 Result run_unprivileged(const std::string& exe, const std::string& dir, const std::vector<std::string>& args) {
-  const pid_t pid = fork();
-  if (pid == 0) {
+  return run_program(exe, dir, args, 0, [] {
     if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)) _exit(125);
-    if (chdir(dir.c_str()) != 0) _exit(126);
-    if (!std::freopen("stdout", "w", stdout) || !std::freopen("stderr", "w", stderr)) _exit(126);
-    std::vector<std::string> all{exe};
-    all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& a : all) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
-  int ws = 0;
-  waitpid(pid, &ws, 0);
-  Result r;
-  r.status = WIFEXITED(ws) ? WEXITSTATUS(ws) : -1;
-  r.out = slurp(dir + "/stdout");
-  r.err = slurp(dir + "/stderr");
-  return r;
+  });
 }
 
 // One rule for an output that exists and may not be written (0444), in
@@ -255,17 +238,20 @@ TEST(FullDisk, AFrameThatCannotBeWrittenLeavesNoPartialFrame) {
   EXPECT_EQ(field(trace.back(), "event"), "\"end\"");
 }
 
+// A command of vesko or of vesko-scenery, and the line it must say.
+struct Refusal {
+  bool tool;
+  std::vector<std::string> args;
+  const char* said;
+};
+
 TEST(Inputs, WhatIsNotARegularFileIsRefusedWithOneLine) {
   const std::string dir = work_dir("notfile");
   fs::create_directory(dir + "/folder");
   // A FIFO nobody writes to: opening it to read would wait for ever.
   ASSERT_EQ(mkfifo((dir + "/fifo").c_str(), 0600), 0);
   const std::string ned = std::string(VESKO_SOURCE_SCENERY_DIR) + "/NED";
-  struct Case {
-    bool tool;
-    std::vector<std::string> args;
-    const char* said;
-  } cases[] = {
+  const Refusal cases[] = {
       {false, with(headless, {"--keys-file", "folder"}), "vesko: folder: is a directory, not a file\n"},
       {false, with(headless, {"--keys-file", "fifo"}), "vesko: fifo: not a regular file\n"},
       // The lookup passes over what is not a file.
@@ -278,7 +264,7 @@ TEST(Inputs, WhatIsNotARegularFileIsRefusedWithOneLine) {
       {true, {"decompile", "fifo", "out.txt"}, "vesko-scenery: fifo: not a regular file\n"},
       {true, {"map", ned, "out.png", "--track", "fifo"}, "vesko-scenery: fifo: not a regular file\n"},
   };
-  for (const Case& c : cases) {
+  for (const Refusal& c : cases) {
     SCOPED_TRACE(c.args.back() + " " + c.args[c.args.size() - 2]);
     Result r = c.tool ? run_tool(dir, c.args) : run_vesko(dir, c.args);
     EXPECT_EQ(r.status, 1);
@@ -305,11 +291,7 @@ TEST(Inputs, AFileLargerThanItsKindMayBeIsRefusedWithOneLine) {
   ASSERT_EQ(run_tool(dir, {"compile", "isle.txt", "isle"}).status, 0);
   sparse("isle.geo", 64 * 1024 + 1);
   const std::string ned = std::string(VESKO_SOURCE_SCENERY_DIR) + "/NED";
-  struct Case {
-    bool tool;
-    std::vector<std::string> args;
-    const char* said;
-  } cases[] = {
+  const Refusal cases[] = {
       {false, with(headless, {"huge", "1", "2"}), "vesko: huge: larger than a scenery may be (4 MB)\n"},
       {false, with(headless, {"--keys-file", "keys"}), "vesko: keys: larger than a key script may be (4 MB)\n"},
       {false, {"--headless", "--replay", "voyage"}, "vesko: voyage: larger than a voyage may be (4 MB)\n"},
@@ -317,7 +299,7 @@ TEST(Inputs, AFileLargerThanItsKindMayBeIsRefusedWithOneLine) {
       {true, {"check", "huge"}, "vesko-scenery: huge: larger than a scenery may be (4 MB)\n"},
       {true, {"gpx", ned, "huge", "out.gpx"}, "vesko-scenery: huge: larger than a trace may be (1 GB)\n"},
   };
-  for (const Case& c : cases) {
+  for (const Refusal& c : cases) {
     SCOPED_TRACE(c.said);
     const auto began = std::chrono::steady_clock::now();
     Result r = c.tool ? run_tool(dir, c.args) : run_vesko(dir, c.args);

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+
+#include "../e2e/run_vesko.h"
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -164,32 +166,11 @@ TEST(SceneryMake, RefusesWithOneLineAndLeavesNoFile) {
 }
 
 // Runs vesko-scenery with args in dir from a child that first does
-// prepare(its own pid), the pid the program then has; the exit status, or
-// 128 + the signal that ended it.
+// prepare(its own pid), the pid the program then has; the exit status.
 template <class Prepare>
 int run_as_child(const std::string& dir, const std::vector<std::string>& args, Prepare prepare,
                  long file_limit = 0) {
-  const pid_t pid = fork();
-  if (pid == 0) {
-    if (chdir(dir.c_str()) != 0) _exit(126);
-    prepare(getpid());
-    if (file_limit > 0) {
-      signal(SIGXFSZ, SIG_IGN);
-      rlimit l{static_cast<rlim_t>(file_limit), static_cast<rlim_t>(file_limit)};
-      setrlimit(RLIMIT_FSIZE, &l);
-    }
-    if (!std::freopen(".out", "w", stdout) || !std::freopen(".err", "w", stderr)) _exit(126);
-    std::vector<std::string> all{tool()};
-    all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& a : all) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
-  int ws = 0;
-  waitpid(pid, &ws, 0);
-  return WIFEXITED(ws) ? WEXITSTATUS(ws) : 128 + WTERMSIG(ws);
+  return vesko::e2e::run_program(tool(), dir, args, file_limit, [&prepare] { prepare(getpid()); }).status;
 }
 
 std::string slurp(const std::string& path) {
@@ -212,7 +193,7 @@ TEST(SceneryMake, NeverWritesThroughALinkPlantedBesideItsFiles) {
       if (symlink("../victim", name.c_str()) != 0) _exit(125);
     }
   });
-  EXPECT_EQ(status, 0) << slurp(dir + "/out/.err");
+  EXPECT_EQ(status, 0) << slurp(dir + "/out/stderr");
   EXPECT_EQ(slurp(dir + "/victim"), "not yours\n");
   for (const char* f : {"HELGO", "HELGO.txt", "HELGO.geo", "HELGO-map.png"}) {
     EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dir + "/out/" + f))) << f;
@@ -228,12 +209,12 @@ TEST(SceneryMake, AFullDiskNamesTheFileAndLeavesNone) {
   const int status =
       run_as_child(dir, {"make", "HELGO", "--region", "7.82/7.95/54.15/54.22"}, [](pid_t) {}, 3000);
   EXPECT_EQ(status, 1);
-  const std::string err = slurp(dir + "/.err");
+  const std::string err = slurp(dir + "/stderr");
   EXPECT_TRUE(err == "vesko-scenery: HELGO: File too large\n" || err == "vesko-scenery: HELGO.txt: File too large\n" ||
               err == "vesko-scenery: HELGO-map.png: File too large\n")
       << err;
-  fs::remove(dir + "/.err");
-  fs::remove(dir + "/.out");
+  fs::remove(dir + "/stderr");
+  fs::remove(dir + "/stdout");
   EXPECT_TRUE(fs::is_empty(dir));
   fs::remove_all(dir);
 }

@@ -64,6 +64,17 @@ struct LinuxDirent {
   char name[1];
 };
 
+// The entries of a directory, read with the system call itself (readdir
+// takes memory). The web page has no signals and no temporary directories.
+long read_entries(int fd, char* buffer, std::size_t size) noexcept {
+#ifdef __EMSCRIPTEN__
+  (void)fd, (void)buffer, (void)size;
+  return 0;
+#else
+  return ::syscall(SYS_getdents64, fd, buffer, size);
+#endif
+}
+
 void remove_tree_now(int parent, const char* name, int depth) noexcept {
   const int fd = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd >= 0) {
@@ -74,7 +85,7 @@ void remove_tree_now(int parent, const char* name, int depth) noexcept {
       removed = false;
       ::lseek(fd, 0, SEEK_SET);
       for (;;) {
-        const long n = ::syscall(SYS_getdents64, fd, buffer, sizeof buffer);
+        const long n = read_entries(fd, buffer, sizeof buffer);
         if (n <= 0) break;
         for (long at = 0; at < n;) {
           const auto* d = reinterpret_cast<const LinuxDirent*>(buffer + at);

@@ -104,7 +104,7 @@ class TextParser {
   }
 
   bool point(const std::vector<std::string_view>& f, int line) {
-    if (f.size() != 5 && f.size() != 6) return fail(line, "point takes N X Y H and an optional name");
+    if (f.size() != 5 && f.size() != 6) return fail(line, "point takes N X Y H, and a name if it has one");
     long n, x, y, h;
     if (!read_whole(f[1], n)) return fail(line, "point number" + q(f[1]) + " is not a whole number");
     Scenery& w = *out_.world;

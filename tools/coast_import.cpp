@@ -831,9 +831,11 @@ bool read_zones(std::string_view text, const std::string& file, Zones& zones, st
       return true;
     }
     int h;
+    // A height goes into the scenery's 16 bits; a feature's is 0 .. 32767 too.
+    auto height_ok = [&h] { return h >= 0 && h <= 32767; };
     if (f[0] == "default") {
-      if (f.size() != 2 || !read_whole(f[1], h)) {
-        error = at_line(file, n, "default takes a height in whole metres");
+      if (f.size() != 2 || !read_whole(f[1], h) || !height_ok()) {
+        error = at_line(file, n, "default takes a height in whole metres, 0 .. 32767");
         return false;
       }
       zones.default_height = h;
@@ -842,17 +844,18 @@ bool read_zones(std::string_view text, const std::string& file, Zones& zones, st
     if (f[0] == "box") {
       double w, e, s, no;
       if (f.size() < 6 || f.size() > 7 || !read_number(f[1], w) || !read_number(f[2], e) || !read_number(f[3], s) ||
-          !read_number(f[4], no) || !read_whole(f[5], h) || w >= e || s >= no) {
+          !read_number(f[4], no) || !read_whole(f[5], h) || w >= e || s >= no || !lonlat_ok(w, s) ||
+          !lonlat_ok(e, no) || !height_ok()) {
         error = at_line(file, n, "box takes west east south north (degrees, west < east, south < north), a height "
-                            "and an optional name");
+                            "0 .. 32767 and an optional name");
         return false;
       }
       zones.zones.push_back({{{w, s}, {e, s}, {e, no}, {w, no}}, h, f.size() == 7 ? std::string(f[6]) : ""});
       return true;
     }
     if (f[0] == "polygon") {
-      if (f.size() < 2 || f.size() > 3 || !read_whole(f[1], h)) {
-        error = at_line(file, n, "polygon takes a height and an optional name; its corners follow, then end");
+      if (f.size() < 2 || f.size() > 3 || !read_whole(f[1], h) || !height_ok()) {
+        error = at_line(file, n, "polygon takes a height 0 .. 32767 and an optional name; its corners follow, then end");
         return false;
       }
       zones.zones.push_back({{}, h, f.size() == 3 ? std::string(f[2]) : ""});

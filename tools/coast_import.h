@@ -63,6 +63,11 @@ struct Feature {
 // centre, so that a region across 180 degrees has one run of longitudes.
 double unwrapped(double lon, double centre);
 
+// The largest coast (gmt's full resolution over a whole scenery is some
+// tens of MB) and zones or features file read; a larger one is refused.
+inline constexpr std::size_t max_coast_bytes = std::size_t{256} << 20;
+inline constexpr std::size_t max_table_bytes = std::size_t{1} << 20;
+
 // Readers; false with "file:line: problem".
 bool read_coast(std::string_view text, const std::string& file, std::vector<std::vector<LonLat>>& pieces,
                 std::string& error);

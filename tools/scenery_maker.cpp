@@ -1,6 +1,7 @@
 #include "scenery_maker.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,6 +21,7 @@
 #include "scenery_check.h"
 #include "scenery/scenery_text.h"
 #include "start_choice.h"
+#include "util/files.h"
 
 namespace vesko::scenery_tool {
 namespace fs = std::filesystem;
@@ -60,14 +62,23 @@ bool run(const std::string& program, const std::vector<std::string>& args, const
          const fs::path& dir, Run& r, std::string& error) {
   const std::string in = dir / "in", out = dir / "out", err = dir / "err";
   if (!write_file(in, input, error)) return false;
+  // A signal that ends vesko-scenery ends gmt too: it is known as the child
+  // before any signal can come.
+  sigset_t all, old;
+  sigfillset(&all);
+  sigprocmask(SIG_BLOCK, &all, &old);
   pid_t pid = fork();
+  if (pid > 0) end_child_with_program(pid);
+  if (pid != 0) sigprocmask(SIG_SETMASK, &old, nullptr);
   if (pid < 0) {
     error = std::string("cannot start ") + program + ": " + std::strerror(errno);
     return false;
   }
   if (pid == 0) {
-    int i = open(in.c_str(), O_RDONLY), o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600),
-        e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    sigprocmask(SIG_SETMASK, &old, nullptr);
+    int i = open(in.c_str(), O_RDONLY | O_NOFOLLOW),
+        o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0600),
+        e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0600);
     if (i < 0 || o < 0 || e < 0 || dup2(i, 0) < 0 || dup2(o, 1) < 0 || dup2(e, 2) < 0) _exit(127);
     if (chdir(dir.c_str()) != 0) _exit(127);  // gmt leaves its gmt.history in the working directory
     std::vector<char*> argv{const_cast<char*>(program.c_str())};
@@ -79,9 +90,11 @@ bool run(const std::string& program, const std::vector<std::string>& args, const
   int status = 0;
   while (waitpid(pid, &status, 0) < 0)
     if (errno != EINTR) {
+      end_child_with_program(0);
       error = std::string("waiting for ") + program + ": " + std::strerror(errno);
       return false;
     }
+  end_child_with_program(0);
   r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return read_file(out, r.out, error) && read_file(err, r.err, error);
 }
@@ -213,46 +226,6 @@ bool water_grid(const std::string& gmt, const MakeOptions& o, char res, const Ge
   return true;
 }
 
-// --- writing ------------------------------------------------------------------
-
-// Every file is written beside its place under a temporary name and renamed
-// only when all are complete, so that a failure leaves no part of a scenery.
-struct Files {
-  std::vector<std::pair<std::string, std::string>> written;  // temporary, final
-  ~Files() {
-    for (auto& [tmp, final_path] : written) std::remove(tmp.c_str());
-  }
-  bool add(const std::string& path, std::string_view bytes, std::string& error) {
-    std::string tmp = path + ".tmp-" + std::to_string(getpid());
-    written.push_back({tmp, path});
-    return write_file(tmp, bytes, error);
-  }
-  bool commit(std::string& error) {
-    for (auto& [tmp, final_path] : written)
-      if (std::rename(tmp.c_str(), final_path.c_str()) != 0) {
-        error = final_path + ": " + std::strerror(errno);
-        return false;
-      }
-    written.clear();
-    return true;
-  }
-};
-
-struct TempDir {
-  fs::path path;
-  TempDir() {
-    std::string t = (fs::temp_directory_path() / "vesko-scenery-XXXXXX").string();
-    if (mkdtemp(t.data())) path = t;
-  }
-  ~TempDir() {
-    std::error_code ec;
-    if (!path.empty()) fs::remove_all(path, ec);
-  }
-};
-
-}  // namespace
-
-namespace {
 
 // The size of the region in the scenery, km: the projection scales every
 // latitude alike, so the north-east corner holds the largest x and y.
@@ -275,7 +248,7 @@ class Maker {
  private:
   WaterGrid water() const {
     return [this](double x0, double y0, double step, int nx, int ny, std::vector<char>& wet, std::string& error) {
-      return water_grid(gmt_, o_, result_.resolution, result_.geo, tmp_.path, x0, y0, step, nx, ny, wet, error);
+      return water_grid(gmt_, o_, result_.resolution, result_.geo, tmp_.path(), x0, y0, step, nx, ny, wet, error);
     };
   }
 
@@ -285,7 +258,7 @@ class Maker {
   Zones zones_;
   std::vector<Feature> features_;
   Relief relief_;
-  TempDir tmp_;
+  TemporaryDirectory tmp_;  // also removed when a signal ends the program
   std::vector<std::vector<LonLat>> pieces_;
   std::vector<int> levels_;
   TextScenery s_;
@@ -305,14 +278,16 @@ bool Maker::inputs(std::string& error) {
   }
   std::string text;
   if (!o_.zones_file.empty() &&
-      (!read_file(o_.zones_file, text, error) || !read_zones(text, o_.zones_file, zones_, error)))
+      (!read_small_file(o_.zones_file, text, error, max_table_bytes, "a zones file") ||
+       !read_zones(text, o_.zones_file, zones_, error)))
     return false;
   if (!o_.features_file.empty() &&
-      (!read_file(o_.features_file, text, error) || !read_features(text, o_.features_file, features_, error)))
+      (!read_small_file(o_.features_file, text, error, max_table_bytes, "a features file") ||
+       !read_features(text, o_.features_file, features_, error)))
     return false;
   const GeoBox box{o_.region.west, o_.region.east, o_.region.south, o_.region.north};
   if (!o_.relief_files.empty() && !relief_.open(o_.relief_files, box, result_.relief_notes, error)) return false;
-  if (tmp_.path.empty()) {
+  if (tmp_.path().empty()) {
     error = std::string("cannot make a temporary directory: ") + std::strerror(errno);
     return false;
   }
@@ -321,7 +296,7 @@ bool Maker::inputs(std::string& error) {
 
 bool Maker::coast(std::string& error) {
   std::string text, problem;
-  if (!coast_of(gmt_, o_, tmp_.path, text, result_.resolution, error)) return false;
+  if (!coast_of(gmt_, o_, tmp_.path(), text, result_.resolution, error)) return false;
   if (text.find_first_not_of(" \t\r\n") != std::string::npos && read_coast(text, "gmt coast", pieces_, problem)) {
     levels_ = levels_of(text);
     return true;
@@ -332,7 +307,7 @@ bool Maker::coast(std::string& error) {
   with_lakes.lakes = true;
   char res;
   std::string lakes, ignored;
-  if (!o_.lakes && coast_of(gmt_, with_lakes, tmp_.path, lakes, res, ignored) &&
+  if (!o_.lakes && coast_of(gmt_, with_lakes, tmp_.path(), lakes, res, ignored) &&
       lakes.find_first_not_of(" \t\r\n") != std::string::npos)
     error += ", but the shores of lakes: add --lakes to make them walls";
   return false;
@@ -417,7 +392,7 @@ bool Maker::start(std::string& error) {
       return false;
     }
     std::vector<bool> wet;
-    if (!wet_points(gmt_, o_, result_.resolution, {wish}, tmp_.path, wet, error)) return false;
+    if (!wet_points(gmt_, o_, result_.resolution, {wish}, tmp_.path(), wet, error)) return false;
     if (!wet[0]) {
       error = "the start " + number(o_.start.lat) + ", " + number(o_.start.lon) + " is on land";
       return false;
@@ -451,18 +426,15 @@ bool Maker::write(std::string& error) {
   m.start_x = result_.start_x;
   m.start_y = result_.start_y;
   Picture picture = draw_scenery_map(*s_.world, m);
-  const std::string png_tmp = (tmp_.path / "map.png").string();
   std::string png;
-  if (!write_png(png_tmp, picture.pixels.data(), picture.width, picture.height, error) ||
-      !read_file(png_tmp, png, error))
-    return false;
+  if (!png_bytes(picture.pixels.data(), picture.width, picture.height, png, error)) return false;
   auto bytes = serialise_scenery(*s_.world);
-  Files files;
+  FileSet files;
   const std::string text_path = o_.out + ".txt", map_path = o_.out + "-map.png";
-  if (!files.add(o_.out, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), error) ||
-      !files.add(text_path, scenery_to_text(s_), error) ||
-      !files.add(georef_path(o_.out), format_georef(s_.geo, o_.name), error) || !files.add(map_path, png, error) ||
-      !files.commit(error))
+  if (!files.write(o_.out, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), error) ||
+      !files.write(text_path, scenery_to_text(s_), error) ||
+      !files.write(georef_path(o_.out), format_georef(s_.geo, o_.name), error) ||
+      !files.write(map_path, png, error) || !files.commit(error))
     return false;
   result_.files = {o_.out, text_path, georef_path(o_.out), map_path};
   return true;

@@ -3,10 +3,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
-#include <csignal>
 #include <cstdio>
 #include <filesystem>
-#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -145,25 +143,24 @@ bool parse_region(std::string_view s, Region& r) {
 // Writes the binary scenery of s at path, and beside it the sidecar that
 // carries its geographic reference (the binary file has no room for one). A
 // scenery without a reference leaves no sidecar: a stale one from an earlier
-// compile would place the new scenery wrongly on the earth.
+// compile would place the new scenery wrongly on the earth. The two are
+// replaced as a pair, both or neither, so that a scenery never sails with
+// another's reference.
 bool write_binary(const TextScenery& s, const std::string& path, std::string& error) {
   auto bytes = serialise_scenery(*s.world);
-  if (!write_file(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), error))
-    return false;
-  std::string geo = georef_path(path);
-  if (s.geo.present) return write_file(geo, format_georef(s.geo, s.name), error);
-  if (std::remove(geo.c_str()) != 0 && errno != ENOENT) {
-    error = geo + ": " + std::strerror(errno);
-    return false;
-  }
-  return true;
+  const std::string geo = georef_path(path);
+  FileSet pair;
+  return pair.write(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), error) &&
+         (s.geo.present ? pair.write(geo, format_georef(s.geo, s.name), error) : pair.remove(geo, error)) &&
+         pair.commit(error);
 }
 
 int compile(const Args& a) {
   if (a.plain.size() != 2 || !a.options.empty()) return usage("compile takes TEXT OUT");
   std::string text, error;
   TextScenery s;
-  if (!read_file(a.plain[0], text, error) || !parse_scenery_text(text, a.plain[0], s, error)) return fail(error);
+  if (!read_scenery_file(a.plain[0], text, error) || !parse_scenery_text(text, a.plain[0], s, error))
+    return fail(error);
   if (!write_binary(s, a.plain[1], error)) return fail(error);
   return 0;
 }
@@ -171,7 +168,7 @@ int compile(const Args& a) {
 int decompile(const Args& a) {
   if (a.plain.size() != 2 || !a.options.empty()) return usage("decompile takes SCENERY OUT.txt");
   std::string bytes, error;
-  if (!read_file(find_scenery(a.plain[0]), bytes, error)) return fail(error);
+  if (!read_scenery_file(find_scenery(a.plain[0]), bytes, error)) return fail(error);
   TextScenery s;
   std::string problem;
   if (!parse_scenery(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), *s.world, problem))
@@ -218,7 +215,8 @@ int map(const Args& a) {
       m.start = true;
     } else if (name == "--track") {
       std::string text;
-      if (!read_file(v[0], text, error) || !read_track(text, v[0], m.track, error)) return fail(error);
+      if (!read_small_file(v[0], text, error, max_trace_bytes, "a trace") || !read_track(text, v[0], m.track, error))
+        return fail(error);
     } else if (name == "--fit-track") {
       m.fit_track = true;
     } else if (name == "--width") {
@@ -276,13 +274,17 @@ int import(const Args& a) {
 
   std::string text;
   std::vector<std::vector<LonLat>> pieces;
-  if (!read_file(a.plain[0], text, error) || !read_coast(text, a.plain[0], pieces, error)) return fail(error);
+  if (!read_small_file(a.plain[0], text, error, max_coast_bytes, "a coast") ||
+      !read_coast(text, a.plain[0], pieces, error))
+    return fail(error);
   Zones zones;
-  if (!zones_file.empty() && (!read_file(zones_file, text, error) || !read_zones(text, zones_file, zones, error)))
+  if (!zones_file.empty() && (!read_small_file(zones_file, text, error, max_table_bytes, "a zones file") ||
+                              !read_zones(text, zones_file, zones, error)))
     return fail(error);
   std::vector<Feature> features;
   if (!features_file.empty() &&
-      (!read_file(features_file, text, error) || !read_features(text, features_file, features, error)))
+      (!read_small_file(features_file, text, error, max_table_bytes, "a features file") ||
+       !read_features(text, features_file, features, error)))
     return fail(error);
 
   TextScenery s;
@@ -475,7 +477,8 @@ int gpx(const Args& a) {
   GeoReference g = s.geo;
   if (!g.present && !read_georef(path, g, error)) return fail(error);
   if (!g.present) return fail(path + ": no geographic reference (neither in it nor in " + georef_path(path) + ")");
-  if (!read_file(a.plain[1], trace, error) || !voyage_gpx(s, g, trace, a.plain[1], start, out, error) ||
+  if (!read_small_file(a.plain[1], trace, error, max_trace_bytes, "a trace") ||
+      !voyage_gpx(s, g, trace, a.plain[1], start, out, error) ||
       !write_file(a.plain[2], out, error))
     return fail(error);
   return 0;
@@ -521,9 +524,10 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // A file-size limit is a full disk to us: the write that passes it fails
-  // and is told, and the old file stays.
-  std::signal(SIGXFSZ, SIG_IGN);
+  // A file-size limit is a full disk to us and a closed pipe a failed write:
+  // either is told, and the old file stays. A signal that ends the program
+  // takes make's temporary directory and gmt with it.
+  remove_temporaries_on_signals();
   const int status = run(argc, argv);
   // What check, make, where and latlon print is their output: losing it is
   // a failure too.

@@ -70,7 +70,8 @@ bool parse_named(std::string_view text, const std::string& file, GeoReference& g
       fresh.has_start = true;
       return true;
     }
-    return fail("unknown record '" + std::string(f[0]) + "'");
+    // The record is not named: a sidecar's content stays out of messages.
+    return fail("unknown record");
   });
   if (!ok) return false;
   if (!seen_ref || !seen_origin)
@@ -103,7 +104,7 @@ bool read_georef(const std::string& scenery_path, GeoReference& g, std::string& 
     return true;
   }
   std::string text;
-  if (!read_whole_file(path, text, error)) return false;
+  if (!read_small_file(path, text, error, 64 * 1024, "a scenery's .geo")) return false;
   return parse_named(text, path, g, error);
 }
 

@@ -116,7 +116,7 @@ TEST(GeoReference, DamagedSidecarIsRefusedWithItsLine) {
       {"reference-latitude 52\norigin 361 51", "line 2: origin takes a longitude and a latitude in degrees"},
       {"reference-latitude 52\norigin 2", "line 2: origin takes a longitude and a latitude in degrees"},
       {"reference-latitude 52\norigin 2 51x", "line 2: origin takes a longitude and a latitude in degrees"},
-      {"reference-latitude 52\norigin 2 51\nscale 1", "line 3: unknown record 'scale'"},
+      {"reference-latitude 52\norigin 2 51\nscale 1", "line 3: unknown record"},
       {"reference-latitude 52\norigin 2 51\nstart 1", "line 3: start takes x and y in km"},
       {"reference-latitude 52\norigin 2 51\nstart 1 1e6", "line 3: start takes x and y in km, each within 100000"},
       {"reference-latitude 52\norigin 2 51\nstart inf 1", "line 3: start takes x and y in km, each within 100000"},

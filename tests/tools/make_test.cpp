@@ -3,7 +3,15 @@
 // errors that must leave nothing behind.
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include "../e2e/run_vesko.h"
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <thread>
 
 #include <algorithm>
 #include <array>
@@ -15,6 +23,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 namespace fs = std::filesystem;
@@ -46,6 +55,18 @@ std::string fresh_dir(const std::string& name) {
 }
 
 bool have_gmt() { return std::system("command -v gmt > /dev/null 2>&1") == 0; }
+
+// Where gmt is on the PATH.
+std::string find_gmt() {
+  std::string found;
+  if (FILE* p = popen("command -v gmt", "r")) {
+    char line[512];
+    if (std::fgets(line, sizeof line, p)) found = line;
+    pclose(p);
+  }
+  while (!found.empty() && (found.back() == '\n' || found.back() == '\r')) found.pop_back();
+  return found;
+}
 
 std::string tool() { return VESKO_SCENERY_EXE; }
 
@@ -340,6 +361,103 @@ TEST(SceneryMake, RefusesWithOneLineAndLeavesNoFile) {
       EXPECT_NE(entry.path().filename().string().rfind("BAD", 0), 0u) << "no file, whole or half: " << entry.path();
     fs::remove_all(dir);
   }
+}
+
+// Runs vesko-scenery with args in dir from a child that first does
+// prepare(its own pid), the pid the program then has; the exit status.
+template <class Prepare>
+int run_as_child(const std::string& dir, const std::vector<std::string>& args, Prepare prepare,
+                 long file_limit = 0) {
+  return vesko::e2e::run_program(tool(), dir, args, file_limit, [&prepare] { prepare(getpid()); }).status;
+}
+
+// A link planted under any name make could write through beside its files
+// (the old names were NAME.tmp-PID, and the pid is the one a program started
+// from here gets) is never followed: the file it points to stays as it was.
+TEST(SceneryMake, NeverWritesThroughALinkPlantedBesideItsFiles) {
+  if (!have_gmt()) GTEST_SKIP() << "gmt is not installed (scripts/setup.sh installs it)";
+  const std::string dir = fresh_dir("planted");
+  fs::create_directories(dir + "/out");
+  std::ofstream(dir + "/victim") << "not yours\n";
+  const int status = run_as_child(dir + "/out", {"make", "HELGO", "--region", "7.82/7.95/54.15/54.22"}, [](pid_t pid) {
+    for (const char* f : {"HELGO", "HELGO.txt", "HELGO.geo", "HELGO-map.png"}) {
+      const std::string name = std::string(f) + ".tmp-" + std::to_string(pid);
+      if (symlink("../victim", name.c_str()) != 0) _exit(125);
+    }
+  });
+  EXPECT_EQ(status, 0) << slurp(dir + "/out/stderr");
+  EXPECT_EQ(slurp(dir + "/victim"), "not yours\n");
+  for (const char* f : {"HELGO", "HELGO.txt", "HELGO.geo", "HELGO-map.png"}) {
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dir + "/out/" + f))) << f;
+  }
+  fs::remove_all(dir);
+}
+
+// A make that fills the disk names the file it could not write, never a
+// temporary one, and leaves none of its files.
+TEST(SceneryMake, AFullDiskNamesTheFileAndLeavesNone) {
+  if (!have_gmt()) GTEST_SKIP() << "gmt is not installed (scripts/setup.sh installs it)";
+  const std::string dir = fresh_dir("full");
+  // The disk is full for make's own files only: gmt, behind a wrapper on the
+  // PATH, lifts the limit again (make's temporary grids are larger than the
+  // scenery's files).
+  const std::string bin = fresh_dir("full-bin");
+  std::ofstream(bin + "/gmt") << "#!/bin/sh\nulimit -f unlimited\nexec " << find_gmt() << " \"$@\"\n";
+  fs::permissions(bin + "/gmt", fs::perms::owner_all);
+  const int status = run_as_child(dir, {"make", "HELGO", "--region", "7.82/7.95/54.15/54.22"}, [&bin](pid_t) {
+    setenv("PATH", (bin + ":" + std::getenv("PATH")).c_str(), 1);
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{3000, RLIM_INFINITY};
+    setrlimit(RLIMIT_FSIZE, &limit);
+  });
+  EXPECT_EQ(status, 1);
+  const std::string err = slurp(dir + "/stderr");
+  EXPECT_TRUE(err == "vesko-scenery: HELGO: File too large\n" || err == "vesko-scenery: HELGO.txt: File too large\n" ||
+              err == "vesko-scenery: HELGO-map.png: File too large\n")
+      << err;
+  fs::remove(dir + "/stderr");
+  fs::remove(dir + "/stdout");
+  EXPECT_TRUE(fs::is_empty(dir));
+  fs::remove_all(dir);
+  fs::remove_all(bin);
+}
+
+// Every signal that ends make takes its temporary directory and the gmt it
+// waits for with it, and ends it as that signal would have.
+TEST(SceneryMake, ASignalLeavesNoTemporaryDirectoryNorGmtRunning) {
+  const std::string dir = fresh_dir("signal");
+  fs::create_directories(dir + "/bin");
+  fs::create_directories(dir + "/tmp");
+  // A gmt that takes its time, and says who it is.
+  std::ofstream(dir + "/bin/gmt") << "#!/bin/sh\necho $$ > " << dir << "/gmt.pid\nexec sleep 60\n";
+  fs::permissions(dir + "/bin/gmt", fs::perms::owner_all);
+  for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGUSR1}) {
+    SCOPED_TRACE(sig);
+    fs::remove(dir + "/gmt.pid");
+    const pid_t pid = fork();
+    if (pid == 0) {
+      setenv("TMPDIR", (dir + "/tmp").c_str(), 1);
+      setenv("PATH", (dir + "/bin:/usr/bin:/bin").c_str(), 1);
+      if (!std::freopen((dir + "/err").c_str(), "w", stderr)) _exit(126);
+      execl(VESKO_SCENERY_EXE, VESKO_SCENERY_EXE, "make", (dir + "/X").c_str(), "--region",
+            "7.82/7.95/54.15/54.22", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (slurp(dir + "/gmt.pid").empty() && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const pid_t gmt = std::atoi(slurp(dir + "/gmt.pid").c_str());
+    ASSERT_GT(gmt, 0);
+    EXPECT_FALSE(fs::is_empty(dir + "/tmp")) << "the temporary directory is there while gmt runs";
+    kill(pid, sig);
+    int ws = 0;
+    waitpid(pid, &ws, 0);
+    EXPECT_TRUE(WIFSIGNALED(ws) && WTERMSIG(ws) == sig) << ws;
+    EXPECT_TRUE(fs::is_empty(dir + "/tmp"));
+    EXPECT_NE(kill(gmt, 0), 0) << "gmt still runs";
+    EXPECT_FALSE(fs::exists(dir + "/X"));
+  }
+  fs::remove_all(dir);
 }
 
 TEST(SceneryPositions, WhereAndLatlonAreEachOthersInverse) {

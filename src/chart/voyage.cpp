@@ -171,13 +171,23 @@ bool parse_voyage(std::string_view text, Voyage& out, std::string& error) {
       return false;
     }
   }
+  long taken = 0;  // key tests and reads before this line
   for (++i; i < lines.size() && lines[i] != "end"; ++i) {
+    if (lines[i].starts_with("{nmea ")) {
+      if (!lines[i].ends_with('}') || lines[i].size() < 8) {
+        error = at_line(i) + "a {nmea ...} line that does not end in }";
+        return false;
+      }
+      out.sentences.push_back({taken, std::string(lines[i].substr(6, lines[i].size() - 7))});
+      continue;
+    }
     std::vector<KeyToken> tokens;
     std::string why;
     if (!parse_key_script(lines[i], tokens, why)) {
       error = at_line(i) + why;
       return false;
     }
+    for (const KeyToken& t : tokens) taken += t.kind == KeyToken::key ? 1 : t.kind == KeyToken::wait ? t.count : 0;
     out.keys.insert(out.keys.end(), tokens.begin(), tokens.end());
   }
   if (i >= lines.size()) {
@@ -264,6 +274,26 @@ void VoyageRecorder::read(int code) {
   line_has_keys_ = true;
   seek_tail();
   put(text);
+  tail_at_ = std::ftell(file_);
+  write_tail();
+}
+
+void VoyageRecorder::sentence(const std::string& text) {
+  if (pending_) {
+    // The key test before it found no key, and the run went on.
+    pending_ = false;
+    ++waits_;
+  }
+  std::string lines;
+  if (waits_ > 0)
+    lines = "{wait " + std::to_string(waits_) + "}\n";
+  else if (line_has_keys_)
+    lines = "\n";
+  lines += "{nmea " + text + "}\n";
+  waits_ = 0;
+  line_has_keys_ = false;
+  seek_tail();
+  put(lines);
   tail_at_ = std::ftell(file_);
   write_tail();
 }

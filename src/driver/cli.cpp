@@ -121,8 +121,31 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
     } else if (name == "--nmea") {
       NmeaAddress address;
       std::string problem;
-      if (!take(cl.nmea) || cl.nmea.empty()) return fail("option --nmea needs udp://HOST:PORT or tcp://HOST:PORT");
-      if (!parse_nmea_url(cl.nmea, address, problem)) return fail("option --nmea: " + problem);
+      if (!take(v) || v.empty()) return fail("option --nmea needs udp://HOST:PORT or tcp://HOST:PORT");
+      if (!parse_nmea_url(v, address, problem)) return fail("option --nmea: " + problem);
+      cl.nmea.push_back(v);
+    } else if (name == "--nmea-in") {
+      NmeaAddress address;
+      std::string problem;
+      if (!take(cl.nmea_in) || cl.nmea_in.empty()) return fail("option --nmea-in needs udp://HOST:PORT");
+      if (!parse_nmea_url(cl.nmea_in, address, problem)) return fail("option --nmea-in: " + problem);
+      if (address.kind != NmeaAddress::udp)
+        return fail("option --nmea-in: '" + cl.nmea_in + "' is not udp://HOST:PORT (a TCP plotter sends to --nmea tcp://)");
+    } else if (name == "--nmea-mode") {
+      if (!take(v)) return fail("option --nmea-mode needs simulated or real");
+      if (v != "simulated" && v != "real") return fail("option --nmea-mode: '" + v + "' is not simulated or real");
+      cl.nmea_real = v == "real";
+    } else if (name == "--pace") {
+      if (!take(v)) return fail("option --pace needs real or a number");
+      double p = 0;
+      if (v == "real") {
+        p = 1;
+      } else {
+        auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), p);
+        if (ec != std::errc() || end != v.data() + v.size() || !(p >= 0.01 && p <= 1000))
+          return fail("option --pace: '" + v + "' is not real or a number 0.01 .. 1000");
+      }
+      cl.pace = p;
     } else if (name == "--utc") {
       if (!take(v)) return fail("option --utc needs a time YYYY-MM-DDTHH:MM:SSZ");
       if (!parse_utc(v, cl.utc)) return fail("option --utc: '" + v + "' is not a UTC time YYYY-MM-DDTHH:MM:SSZ");
@@ -135,6 +158,9 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
       return fail("unknown option " + name);
     }
   }
+  if (cl.pace > 0 && !cl.headless)
+    return fail("option --pace needs --headless (a window always runs at the real pace)");
+  if (cl.nmea_real && cl.nmea.empty()) return fail("option --nmea-mode needs --nmea");
   if (!cl.replay.empty()) {
     // A voyage sails from its own scenery, start, seed, title and grounding;
     // nothing may change them, and its keys are all the keys there are.

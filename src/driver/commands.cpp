@@ -3,6 +3,7 @@
 #include "driver/driver.h"
 #include "pc/keyboard.h"
 #include "scenery/map.h"
+#include "sim/autopilot.h"
 
 namespace vesko {
 namespace {
@@ -117,11 +118,14 @@ bool apply_command(Sim& sim, Screen& screen, Host& host, int kk) {
       return true;
     case '*': c.dt = 1; return false;
     case 'K': c.kvtog = 1 - c.kvtog; return false;
-    case ',': c.rud = clamp_rudder(c.rud - 5); return true;
-    case '.': c.rud = clamp_rudder(c.rud + 5); return true;
-    case '<': c.rud = clamp_rudder(c.rud - 1); return true;
-    case '>': c.rud = clamp_rudder(c.rud + 1); return true;
-    case '/': c.rud = 0; return false;
+    // A hand on the rudder takes over from the autopilot.
+    case ',': hand_over(sim); c.rud = clamp_rudder(c.rud - 5); return true;
+    case '.': hand_over(sim); c.rud = clamp_rudder(c.rud + 5); return true;
+    case '<': hand_over(sim); c.rud = clamp_rudder(c.rud - 1); return true;
+    case '>': hand_over(sim); c.rud = clamp_rudder(c.rud + 1); return true;
+    case '/': hand_over(sim); c.rud = 0; return false;
+    case 'A': toggle_route(sim); return false;
+    case 'H': toggle_heading(sim); return false;
     case 'z': c.ztog = 1 - c.ztog; return true;
     case '=': sheet_limit(c) = 89; return false;
     case ']': sheet_limit(c) = clamp_sheet(sheet_limit(c) + 10); return true;

@@ -49,6 +49,7 @@ constexpr const char* key_lines[] = {
     "spatie  kaart (+ - zoom, 1..9 schuif, 5 overzicht, 0 boot, . boot hier)",
     "l  nu opnieuw aftasten   L  vanzelf na 1 km   c  zeegang aan / uit",
     "K  koersafwijking aan / uit   p  pauze tot de volgende toets   Esc  einde",
+    "A  stuurautomaat op de route van de plotter   H  op deze koers (roer: uit)",
 };
 
 constexpr int left = 8;     // inside window 1

@@ -14,7 +14,7 @@
 #include "driver/cli.h"
 #include "hosts/shutdown.h"
 #include "driver/driver.h"
-#include "chart/nmea.h"
+#include "chart/nmea_link.h"
 #include "driver/voyage_run.h"
 #include "util/files.h"
 #include "hosts/headless_host.h"
@@ -124,8 +124,9 @@ int run(CommandLine cl) {
   std::string error;
   int status = 0;
   std::uint64_t replay_hash = 0;
+  std::vector<VoyageSentence> replay_sentences;
   if (!cl.replay.empty()) {
-    if (!read_replay(cl.replay, cl, tokens, replay_hash, error)) return fail(error, 1);
+    if (!read_replay(cl.replay, cl, tokens, replay_hash, error, &replay_sentences)) return fail(error, 1);
   } else if (!read_key_script(cl, tokens, error, status)) {
     return fail(error, status);
   }
@@ -147,12 +148,11 @@ int run(CommandLine cl) {
                 1);
   // Opened before the trace: a test that reads the trace through a pipe
   // connects its plotters while vesko waits for the pipe's reader.
-  std::unique_ptr<NmeaOutput> nmea;
-  if (!cl.nmea.empty()) {
-    NmeaAddress address;
-    parse_nmea_url(cl.nmea, address, error);
-    nmea = NmeaOutput::open(address, error);
-    if (!nmea) return fail(error, 1);
+  std::unique_ptr<NmeaLink> nmea;
+  if (!cl.nmea.empty() || !cl.nmea_in.empty()) {
+    nmea = std::make_unique<NmeaLink>();
+    if (!nmea->open(nmea_options(cl, geo), error)) return fail(error, 1);
+    if (!cl.replay.empty()) nmea->replay(std::move(replay_sentences));
   }
   std::uint64_t scenery_hash = 0;
   if (!voyage_scenery_hash(cl, scenery_path, replay_hash, scenery_hash, error)) return fail(error, 1);
@@ -171,7 +171,7 @@ int run(CommandLine cl) {
   std::unique_ptr<Host> host;
   if (cl.headless) {
     host = std::make_unique<HeadlessHost>(screen, KeyScript(std::move(tokens)),
-                                          HeadlessOptions{cl.frames, cl.sound_log});
+                                          HeadlessOptions{cl.frames, cl.sound_log, cl.pace});
   } else {
 #ifdef VESKO_HAVE_WINDOW
     WindowOptions options;
@@ -195,13 +195,14 @@ int run(CommandLine cl) {
 
   std::unique_ptr<RecordingHost> recording;
   if (recorder) recording = begin_recording(cl, *host, *recorder, scenery_hash);
-  Host& program_host = recording ? static_cast<Host&>(*recording) : *host;
+  Host& recorded_host = recording ? static_cast<Host&>(*recording) : *host;
+  Host& program_host = nmea ? nmea->host(recorded_host, *sim) : recorded_host;
 
   RunConfig config = run_config(cl, geo);
+  config.utc = run_utc(cl, *host);
   if (nmea) {
-    const std::int64_t start_utc =
-        cl.utc_given ? cl.utc : cl.headless ? headless_start_utc : host->calendar_seconds();
-    config.after_pass = [&nmea, &geo, start_utc](const Sim& s) { nmea->send(nmea_burst(nmea_fix(s, geo, start_utc))); };
+    nmea->record_into(recorder.get());
+    connect_nmea(*nmea, config);
   }
   // Whatever ends the run, everything still able to end in order does so:
   // the speaker silent, the recordings closed, the trace's end line, the
@@ -219,6 +220,7 @@ int run(CommandLine cl) {
     keep(e);  // a file that could not be written, the display lost
   }
   screen.on_visual_page = nullptr;
+  const std::string nmea_in = nmea ? nmea->finish() : "";
   recording.reset();
   try {
     host->finish();
@@ -237,6 +239,7 @@ int run(CommandLine cl) {
   if (!cl.screenshot.empty() &&
       !write_page_png(cl.screenshot, screen.page_pixels(screen.visualpage()), error))
     keep(RunError(error, 1));
+  if (!nmea_in.empty()) std::fprintf(stderr, "vesko: %s\n", nmea_in.c_str());
   if (failure) return fail(failure->what(), failure->status);
   return 0;
 }

@@ -1,4 +1,8 @@
 #include "hosts/headless_host.h"
+
+#include <algorithm>
+#include <thread>
+
 #include "hosts/shutdown.h"
 
 namespace vesko {
@@ -7,7 +11,8 @@ HeadlessHost::HeadlessHost(const Screen& screen, KeyScript script, HeadlessOptio
     : screen_(screen),
       script_(std::move(script)),
       frames_(std::move(options.frames_dir)),
-      sound_log_(options.sound_log) {}
+      sound_log_(options.sound_log),
+      pace_(options.pace) {}
 
 HeadlessHost::~HeadlessHost() = default;
 
@@ -46,6 +51,16 @@ void HeadlessHost::delay_ms(int ms) {
   }
   now_ms_ = end;
   log_ms_ = end;
+  if (pace_ > 0) {
+    // Each virtual instant has its real one, counted from the start, so the
+    // pace never drifts; a slow stretch is caught up.
+    using namespace std::chrono;
+    const auto due = started_ + duration_cast<steady_clock::duration>(duration<double, std::milli>(end / pace_));
+    while (steady_clock::now() < due) {
+      std::this_thread::sleep_until(std::min(due, steady_clock::now() + milliseconds(250)));
+      check_signals();
+    }
+  }
 }
 
 void HeadlessHost::start_tick(std::function<void()> handler) { tick_ = std::move(handler); }

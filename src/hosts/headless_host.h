@@ -3,6 +3,7 @@
 // take no real time and timer ticks fire at their exact virtual instants, the
 // speaker written to a log, pages written to PNG files on request.
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -17,6 +18,10 @@ namespace vesko {
 struct HeadlessOptions {
   std::string frames_dir;  // every page that becomes visible, as frame-NNNNNN.png
   std::string sound_log;   // every change of the speaker, as "<ms> <hz>" or "<ms> off"
+  // 0: the virtual clock runs as fast as the program can; N > 0: a virtual
+  // second takes 1/N of a real one (1: the real pace), for a feed to the
+  // outside without a display.
+  double pace = 0;
 };
 
 class HeadlessHost : public Host {
@@ -53,6 +58,8 @@ class HeadlessHost : public Host {
   std::int64_t ticks_ = 0;    // ticks fired so far
   std::function<void()> tick_;
   int hz_ = 0;
+  double pace_ = 0;
+  std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
 };
 
 }  // namespace vesko

@@ -231,6 +231,7 @@ struct WindowHost::Impl {
 
   const Screen& screen;
   TypedKeys keys;
+  std::function<void()> idle;
   bool replay = false;
   const Clock::time_point started = Clock::now();
 
@@ -710,7 +711,9 @@ int WindowHost::read_key() {
   m.check_replay_keys();
   for (;;) {
     if (const auto code = m.keys.take()) return *code;
-    m.wait_events(signal_check_ms);
+    if (m.idle) m.idle();
+    // Woken often enough for the idle work to keep its second.
+    m.wait_events(m.idle ? 100 : signal_check_ms);
     m.refresh(false);
     m.check_quit();
   }
@@ -731,6 +734,8 @@ void WindowHost::delay_ms(int ms) {
   }
   std::this_thread::sleep_until(end);  // the last fraction of a millisecond
 }
+
+void WindowHost::while_waiting(std::function<void()> idle) { impl_->idle = std::move(idle); }
 
 double WindowHost::clock_ms() {
   return std::chrono::duration<double, std::milli>(Clock::now() - impl_->started).count();

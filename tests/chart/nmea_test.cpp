@@ -96,8 +96,10 @@ TEST(NmeaFix, WindAnglesSayWhereTheWindComesFrom) {
     EXPECT_NEAR(f.apparent_speed, c.apparent_speed, 1e-3);
     EXPECT_NEAR(f.true_angle, c.true_angle, 1e-3);
     EXPECT_NEAR(f.true_speed, c.true_speed, 1e-3);
-    EXPECT_NEAR(f.wind_direction, c.direction, 1e-9);
-    EXPECT_EQ(f.wind_speed, 10);
+    // The true wind from north is the one over the water, as MWV's.
+    EXPECT_NEAR(std::remainder(f.true_direction - (c.true_angle + c.skoers), 360.0), 0, 1e-3);
+    if (c.ycor == 0) EXPECT_NEAR(f.true_direction, c.direction, 1e-9);
+    EXPECT_EQ(f.ground_wind_speed, 10);
     EXPECT_NEAR(f.course_ground, c.cog, 1e-3);
     EXPECT_NEAR(f.speed_ground, c.sog, 1e-9);
   }

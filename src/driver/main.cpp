@@ -149,7 +149,9 @@ int run(CommandLine cl) {
   // Opened before the trace: a test that reads the trace through a pipe
   // connects its plotters while vesko waits for the pipe's reader.
   std::unique_ptr<NmeaLink> nmea;
-  if (!cl.nmea.empty() || !cl.nmea_in.empty()) {
+  // A voyage that was steered by a plotter's route takes the route from its
+  // file, with or without outputs of its own.
+  if (!cl.nmea.empty() || !cl.nmea_in.empty() || !replay_sentences.empty()) {
     nmea = std::make_unique<NmeaLink>();
     if (!nmea->open(nmea_options(cl, geo), error)) return fail(error, 1);
     if (!cl.replay.empty()) nmea->replay(std::move(replay_sentences));

@@ -52,10 +52,17 @@ void HeadlessHost::delay_ms(int ms) {
   now_ms_ = end;
   log_ms_ = end;
   if (pace_ > 0) {
-    // Each virtual instant has its real one, counted from the start, so the
-    // pace never drifts; a slow stretch is caught up.
+    // Each virtual instant has its real one, counted from a start, so the
+    // pace never drifts. After a stall (a reader that held the trace back)
+    // the run goes on from where it is rather than racing to catch up: a
+    // plotter would take the burst of fixes for nonsense.
     using namespace std::chrono;
-    const auto due = started_ + duration_cast<steady_clock::duration>(duration<double, std::milli>(end / pace_));
+    auto real = [this](std::int64_t ms) {
+      return started_ + duration_cast<steady_clock::duration>(duration<double, std::milli>(ms / pace_));
+    };
+    const auto now = steady_clock::now();
+    if (now > real(end) + milliseconds(250)) started_ += now - real(end);
+    const auto due = real(end);
     while (steady_clock::now() < due) {
       std::this_thread::sleep_until(std::min(due, steady_clock::now() + milliseconds(250)));
       check_signals();

@@ -42,7 +42,11 @@ void engage(Sim& sim, Autopilot::Mode mode) {
   Autopilot& a = sim.helm;
   a.mode = mode;
   a.used = true;
-  a.integral = 0;
+  // He takes the helm as it is held: the rudder of the moment stands for
+  // what the boat needs to go straight.
+  a.integral = sim.ctl.rud;
+  if (a.integral > integral_limit) a.integral = integral_limit;
+  if (a.integral < -integral_limit) a.integral = -integral_limit;
   a.notice = Autopilot::none;
   a.notice_passes = 0;
 }

@@ -368,7 +368,9 @@ TEST(NmeaClients, SignalKDecodesEverySentenceToTheTracesValues) {
     const std::string type = json_text(l, "sentence");
     ASSERT_EQ(type, burst_order[k]) << sentence;
     const bool parsed = l.find("\"error\"") == std::string::npos;
-    if (type != "IIXDR" && type != "IIVBW") ASSERT_TRUE(parsed) << sentence << " -> " << l;
+    if (type != "IIXDR" && type != "IIVBW") {
+      ASSERT_TRUE(parsed) << sentence << " -> " << l;
+    }
     const double h = p.skoers / deg;
     const double wgx = -v.wind * std::sin(p.wkoers / deg), wgy = -v.wind * std::cos(p.wkoers / deg);
     const double cx = p.gx - p.wx, cy = p.gy - p.wy;  // the current the step applied
@@ -587,19 +589,25 @@ TEST(VoyageGpx, GpsbabelPutsEveryFixOfACapturedStreamAtItsOwnTime) {
 // of a voyage back: a point a pass where the trace put it, the nine beacons.
 TEST(VoyageGpx, GpsbabelReadsTheTrackAndTheBeacons) {
   std::string dir = work_dir("gpx");
+  // The run tells the outside world the time: its trace's start line
+  // records it, and gpx takes it from there.
   Result r = run_vesko(dir, {"--headless", "--no-title", "--seed", "3", "--keys", "dm)z))]]]]{wait 40}", "--trace",
-                             "trace.jsonl"});
+                             "trace.jsonl", "--utc", "2024-06-01T12:00:00Z"});
   ASSERT_EQ(r.status, 0) << r.err;
   Voyage v = read_voyage(slurp(dir + "/trace.jsonl"));
   ASSERT_GT(v.passes.size(), 30u);
+  EXPECT_NE(slurp(dir + "/trace.jsonl").find("\"utc\": \"2024-06-01T12:00:00Z\"}\n"), std::string::npos);
   const std::string scenery = VESKO_SOURCE_SCENERY_DIR;
   const GeoReference g = ned_reference();
   // The text form names the beacons; the binary scenery is placed by its sidecar.
   for (const std::string& source : {scenery + "/NED.txt", scenery + "/NED"}) {
     SCOPED_TRACE(source);
-    Child tool({VESKO_SCENERY_EXE, "gpx", source, "trace.jsonl", "voyage.gpx", "--utc", "2024-06-01T12:00:00Z"},
-               dir + "/tool.log", dir);
+    Child tool({VESKO_SCENERY_EXE, "gpx", source, "trace.jsonl", "voyage.gpx"}, dir + "/tool.log", dir);
     ASSERT_EQ(tool.wait(), 0) << slurp(dir + "/tool.log");
+    // Named after the scenery, not the path it was found at.
+    if (source.back() != 't') {
+      EXPECT_NE(slurp(dir + "/voyage.gpx").find("<trk><name>NED</name>"), std::string::npos) << slurp(dir + "/voyage.gpx").substr(0, 300);
+    }
     Child track({"gpsbabel", "-t", "-i", "gpx", "-f", dir + "/voyage.gpx", "-o", "unicsv", "-F", dir + "/track.csv"},
                 dir + "/babel.log");
     ASSERT_EQ(track.wait(), 0) << slurp(dir + "/babel.log");

@@ -203,11 +203,17 @@ Options:
   --screenshot FILE   write the visible page as PNG at the end
   --frames DIR        write every page shown as DIR/frame-NNNNNN.png
   --sound-log FILE    write every change of the engine tone
-  --nmea URL          NMEA 0183 after every pass: udp://HOST:PORT sends there,
-                      tcp://HOST:PORT serves every client there (port 10110
-                      when left out); the scenery needs its NAME.geo
+  --nmea URL          NMEA 0183 after every pass (and once a second while the
+                      program waits for a key): udp://HOST:PORT sends there (a
+                      broadcast address too), tcp://HOST:PORT serves every client
+                      there and takes its route (port 10110 for UDP, 10111 for
+                      TCP when left out); may be given more than once; the
+                      scenery needs its NAME.geo
+  --nmea-in URL       udp://HOST:PORT: take a plotter's route (APB, RMB, XTE) there
+  --nmea-mode MODE    simulated (fixes marked as a simulator's, the default) or real
+  --pace PACE         headless: real for passes at the real second, N for N times it
   --utc TIME          UTC at the start, YYYY-MM-DDTHH:MM:SSZ (the clock's time;
-                      headless runs 2000-01-01T00:00:00Z)
+                      headless runs 2000-01-01T00:00:00Z); the trace records it
   --record FILE       write the voyage (start, seed, every key) to FILE as it goes
   --replay FILE       sail a recorded voyage again: headless at once, in the window
                       at the real pace (Escape ends it; at its end the keyboard takes over)
@@ -236,6 +242,8 @@ Keys while sailing:
   l          rescan the scenery now     L  automatic rescan after 1 km on / off
   c          sea state (current, swell, heel) on / off     K  heading wander on / off
   w          reset the stopwatch     p  pause until the next key (a cursor key steps one pass)
+  A          autopilot on the plotter's route (--nmea tcp:// or --nmea-in) on / off
+  H          autopilot on the present heading on / off (a rudder key takes over)
   F1         help and instruments in the view until the next key; the voyage waits
   Esc        end after this pass
 )";

@@ -4,7 +4,7 @@
 # sanitizer report, broken rule, timeout or memory blow-up, and says where
 # the input that did it is.
 #
-#   fuzz/run.sh [SECONDS [TARGET...]]      TARGET: scenery_loader scenery_text key_script voyage
+#   fuzz/run.sh [SECONDS [TARGET...]]      TARGET: scenery_loader scenery_text key_script voyage route
 #
 # Each target starts from its committed seeds (fuzz/corpus/TARGET) and its
 # stored findings (fuzz/regressions/TARGET); what it learns is kept in
@@ -16,11 +16,11 @@ shift || true
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${FUZZ_BUILD_DIR:-$root/build-fuzz}
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(scenery_loader scenery_text key_script voyage)
+[ ${#targets[@]} -eq 0 ] && targets=(scenery_loader scenery_text key_script voyage route)
 
 # The largest input worth trying: a full scenery file with some bytes after
 # it; the text of a few hundred records; a long key script.
-declare -A max_len=([scenery_loader]=28000 [scenery_text]=16384 [key_script]=2048 [voyage]=4096)
+declare -A max_len=([scenery_loader]=28000 [scenery_text]=16384 [key_script]=2048 [voyage]=4096 [route]=2048)
 
 cmake -S "$root/fuzz" -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j "$(nproc)" >/dev/null

@@ -1,5 +1,5 @@
 #pragma once
-// The command line: vesko [OPTIONS] [<scenerynaam> <start_x> <start_y>].
+// The command line: vesko [OPTIONS] [<scenerynaam> [<start_x> <start_y>]].
 
 #include <cstdint>
 #include <string>
@@ -7,16 +7,15 @@
 
 namespace vesko {
 
-// Where a run starts when no position is given: in the NED scenery, the
-// Marsdiep between Den Helder and Texel, km.
-constexpr double default_start_x = 158.7, default_start_y = 214.51;
-
 struct CommandLine {
   enum Outcome { run, usage, help, version, list_sceneries, error } outcome = run;
   std::string message;  // error: the one line naming the bad option
 
+  // Without a scenery, NED; without a start, the scenery's own (its .geo
+  // sidecar's start record), which the session puts here.
   std::string scenery = "NED";
-  double start_x = default_start_x, start_y = default_start_y;
+  bool start_given = false;
+  double start_x = 0, start_y = 0;
   bool seed_given = false;
   unsigned seed = 0;
   bool no_title = false;

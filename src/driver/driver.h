@@ -47,6 +47,8 @@ struct LatLonText {
 };
 
 std::vector<std::string> instrument_lines(const Sim& sim, const LatLonText* where);
+// The help page's short Dutch lines of the key commands.
+const std::vector<std::string>& help_key_lines();
 // Draws the help page into window 1 of the active page.
 void draw_help(const Sim& sim, Screen& screen, const LatLonText* where);
 // Shows the help page until the next key, which only closes it; the screen
@@ -83,7 +85,7 @@ struct RunConfig {
   unsigned seed = 0;
   bool seed_given = false;
   bool show_title = true;
-  double start_x = default_start_x, start_y = default_start_y;
+  double start_x = 0, start_y = 0;
   bool grounding = false;  // --grounding
   // Called after every pass that ran the world update, before the page flip
   // (where the trace line is written). For soak runs and tests.

@@ -50,7 +50,7 @@ void draw_autopilot(const Sim& sim, Screen& screen) {
   else if (a.notice == Autopilot::route_lost)
     text = "Stuurautomaat uit: de plotter zwijgt";
   if (text.empty()) return;
-  top_notice(sim, screen, text, sim.drv.aground ? 1 : 0);
+  top_notice(sim, screen, text, sim.boat.aground ? 1 : 0);
 }
 
 }  // namespace vesko

@@ -16,6 +16,7 @@ bool read_replay(const std::string& path, CommandLine& cl, std::vector<KeyToken>
     return false;
   }
   cl.scenery = h.scenery;
+  cl.start_given = true;
   cl.start_x = h.start_x;
   cl.start_y = h.start_y;
   cl.seed = h.seed;
@@ -57,6 +58,18 @@ std::unique_ptr<RecordingHost> begin_recording(CommandLine& cl, Host& host, Voya
   recorder.begin({std::string(VESKO_VERSION), cl.scenery, scenery_hash, cl.start_x, cl.start_y, cl.seed,
                   !cl.no_title, cl.grounding});
   return std::make_unique<RecordingHost>(host, recorder);
+}
+
+bool take_stored_start(CommandLine& cl, const GeoReference& geo, std::string& error) {
+  if (cl.start_given) return true;
+  if (!geo.has_start) {
+    error = "scenery '" + cl.scenery + "' stores no start; give one: vesko " + cl.scenery + " <start_x> <start_y>";
+    return false;
+  }
+  cl.start_given = true;
+  cl.start_x = geo.start_x;
+  cl.start_y = geo.start_y;
+  return true;
 }
 
 }  // namespace vesko

@@ -10,6 +10,7 @@
 #include "chart/voyage.h"
 #include "driver/cli.h"
 #include "hosts/decorators.h"
+#include "scenery/georef.h"
 
 namespace vesko {
 
@@ -33,5 +34,9 @@ bool voyage_scenery_hash(const CommandLine& cl, const std::string& scenery_path,
 // the host returned.
 std::unique_ptr<RecordingHost> begin_recording(CommandLine& cl, Host& host, VoyageRecorder& recorder,
                                                std::uint64_t scenery_hash);
+
+// A run given no start sails from the scenery's own, stored with it; false
+// with a one-line reason when the scenery stores none.
+bool take_stored_start(CommandLine& cl, const GeoReference& geo, std::string& error);
 
 }  // namespace vesko

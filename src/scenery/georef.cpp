@@ -17,7 +17,6 @@ namespace {
 
 constexpr double pi = 3.14159265358979323846;
 
-double east_km_per_degree(const GeoReference& g) { return std::cos(g.lat_ref * pi / 180) * km_per_degree; }
 
 std::string shortest(double v) {
   char buf[40];
@@ -31,6 +30,7 @@ bool parse_named(std::string_view text, const std::string& file, GeoReference& g
   GeoReference fresh;
   bool seen_ref = false, seen_origin = false;
   int number = 0;
+  std::string problem;
   auto fail = [&](const std::string& problem) {
     error = file.empty() ? "line " + std::to_string(number) + ": " + problem : at_line(file, number, problem);
     return false;
@@ -59,6 +59,13 @@ bool parse_named(std::string_view text, const std::string& file, GeoReference& g
       fresh.lat0 = lat;
       return true;
     }
+    if (f[0] == "start") {
+      if (f.size() != 3 || !read_start(f[1], f[2], fresh.start_x, fresh.start_y, problem))
+        return fail(f.size() != 3 ? "start takes x and y in km" : problem);
+      if (fresh.has_start) return fail("second start record");
+      fresh.has_start = true;
+      return true;
+    }
     return fail("unknown record '" + std::string(f[0]) + "'");
   });
   if (!ok) return false;
@@ -70,6 +77,8 @@ bool parse_named(std::string_view text, const std::string& file, GeoReference& g
 }
 
 }  // namespace
+
+double east_km_per_degree(const GeoReference& g) { return std::cos(g.lat_ref * pi / 180) * km_per_degree; }
 
 LatLon to_latlon(const GeoReference& g, double x_km, double y_km) {
   return {g.lat0 + y_km / km_per_degree, g.lon0 + x_km / east_km_per_degree(g)};
@@ -103,7 +112,22 @@ std::string format_georef(const GeoReference& g, const std::string& scenery_name
                     ": where it lies on the earth; the origin is scenery point (0, 0)\n";
   out += "reference-latitude " + shortest(g.lat_ref) + "\n";
   out += "origin " + shortest(g.lon0) + " " + shortest(g.lat0) + "\n";
+  if (g.has_start) out += "start " + format_start(g.start_x, g.start_y) + "\n";
   return out;
 }
+
+bool read_start(std::string_view x, std::string_view y, double& start_x, double& start_y, std::string& problem) {
+  double vx, vy;
+  if (!read_number(x, vx) || !read_number(y, vy) || std::fabs(vx) > start_limit_km ||
+      std::fabs(vy) > start_limit_km) {
+    problem = "start takes x and y in km, each within " + std::to_string(static_cast<long>(start_limit_km));
+    return false;
+  }
+  start_x = vx;
+  start_y = vy;
+  return true;
+}
+
+std::string format_start(double x_km, double y_km) { return shortest(x_km) + " " + shortest(y_km); }
 
 }  // namespace vesko

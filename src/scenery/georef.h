@@ -13,6 +13,8 @@
 //   # any comment
 //   reference-latitude DEG
 //   origin LON LAT
+//   start X Y          optional: where a voyage in it starts when none is
+//                      given, km from the origin
 
 #include <string>
 #include <string_view>
@@ -22,7 +24,21 @@ namespace vesko {
 struct GeoReference {
   bool present = false;
   double lat_ref = 0, lon0 = 0, lat0 = 0;
+  // The scenery's own start, km (its start record).
+  bool has_start = false;
+  double start_x = 0, start_y = 0;
 };
+
+// How far from the origin a start may lie, km: far outside any scenery
+// (whose coordinates reach 327.67 km), and inside the integers for every
+// later conversion to scenery units. The command line bounds starts alike.
+constexpr double start_limit_km = 100000;
+
+// Reads the fields of a start record (X Y in km); false with a reason.
+bool read_start(std::string_view x, std::string_view y, double& start_x, double& start_y, std::string& problem);
+
+// A start as the scenery lists write it: "158.7 214.51".
+std::string format_start(double x_km, double y_km);
 
 // Kilometres per degree of latitude (and of longitude at the equator) on the
 // sphere the projection uses.
@@ -31,6 +47,10 @@ constexpr double km_per_degree = 111.32;
 struct LatLon {
   double lat = 0, lon = 0;
 };
+
+// Kilometres per degree of longitude at the reference latitude: the one
+// scale of the projection east-west (the scenery maker projects with it too).
+double east_km_per_degree(const GeoReference& g);
 
 // The inverse projection: the latitude and longitude of scenery point
 // (x_km, y_km). g must be present.

@@ -7,6 +7,7 @@
 #include <system_error>
 #include <vector>
 
+#include "scenery/georef.h"
 #include "scenery/scenery.h"
 
 namespace vesko {
@@ -69,12 +70,6 @@ std::string find_as_typed(const std::string& name) {
   return name;
 }
 
-// The starts that the bundled sceneries are made for.
-struct KnownStart {
-  std::string_view name, start;
-};
-constexpr KnownStart bundled_starts[] = {{"NED", "158.7 214.51"}, {"FJORD", "16 18"}, {"EILAND", "7 17"}};
-
 // A file that the loader takes: the binary form, whose name by custom has
 // no extension.
 bool is_scenery_file(const fs::path& p) {
@@ -118,8 +113,11 @@ std::vector<KnownScenery> known_sceneries() {
       if (std::any_of(out.begin(), out.end(), [&](const KnownScenery& k) { return k.name == name; })) continue;
       if (!is_scenery_file(p)) continue;
       KnownScenery k{name, dir == "." ? name : p.string(), ""};
-      for (const KnownStart& b : bundled_starts)
-        if (b.name == name) k.start = b.start;
+      // Its own start, as its sidecar stores it; a damaged sidecar lists none
+      // here and says what is wrong when the scenery sails.
+      GeoReference geo;
+      std::string error;
+      if (read_georef(p.string(), geo, error) && geo.has_start) k.start = format_start(geo.start_x, geo.start_y);
       out.push_back(std::move(k));
     }
   }

@@ -41,8 +41,8 @@ bool scenery_found(const std::string& path);
 std::vector<std::string> scenery_dirs();
 
 // The sceneries the lookup finds, in its order (the current directory
-// first), each name once: its path and, for the bundled sceneries, the
-// start ("X Y" km) they are made for.
+// first), each name once: its path and the start ("X Y" km) its sidecar
+// stores, if any.
 struct KnownScenery {
   std::string name, path, start;
 };

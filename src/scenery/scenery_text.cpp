@@ -87,6 +87,14 @@ class TextParser {
       out_.geo.present = true;
       return true;
     }
+    if (key == "start") {
+      std::string problem;
+      if (f.size() != 3) return fail(line, "start takes x and y in km");
+      if (!read_start(f[1], f[2], out_.geo.start_x, out_.geo.start_y, problem)) return fail(line, problem);
+      if (out_.geo.has_start) return fail(line, "second start record");
+      out_.geo.has_start = true;
+      return true;
+    }
     return fail(line, "unknown record '" + std::string(key) + "'");
   }
 
@@ -287,7 +295,8 @@ std::string scenery_to_text(const TextScenery& s, int chain_width) {
     o << "reference-latitude " << format_degrees(s.geo.lat_ref) << '\n';
     o << "origin " << format_degrees(s.geo.lon0) << ' ' << format_degrees(s.geo.lat0) << '\n';
   }
-  if (!s.name.empty() || s.geo.present) o << '\n';
+  if (s.geo.has_start) o << "start " << format_start(s.geo.start_x, s.geo.start_y) << '\n';
+  if (!s.name.empty() || s.geo.present || s.geo.has_start) o << '\n';
   o << "# " << w.npunt << " points: number, x, y (10 m), height (m; a beacon's range in km)\n";
   for (int i = 0; i < w.npunt; ++i) {
     o << "point " << i << ' ' << w.x[i] << ' ' << w.y[i] << ' ' << w.h[i];

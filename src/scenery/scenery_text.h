@@ -5,6 +5,7 @@
 //   scenery NAME                  the scenery's name (informational)
 //   reference-latitude DEG        where the scenery lies on the earth: the
 //   origin LON LAT                projection's latitude and scenery point (0, 0)
+//   start X Y                     where a voyage starts when none is given, km
 //   point N X Y H [NAME]          point N (numbered from 0 in order) at (X, Y)
 //                                 scenery units of 10 m, height H metres (for a
 //                                 beacon's point: its range in km)

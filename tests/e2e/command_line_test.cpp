@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "run_vesko.h"
 
@@ -15,7 +16,7 @@ namespace {
 TEST(CommandLine, WrongArgumentCountPrintsOnlyTheUsageLine) {
   std::string dir = work_dir("usage");
   const std::vector<std::vector<std::string>> cases = {
-      {"a"}, {"a", "b"}, {"a", "b", "c", "d"}, {"--headless", "a", "--screenshot", "s.png"}};
+      {"a", "b"}, {"a", "b", "c", "d"}, {"--headless", "a", "b", "--screenshot", "s.png"}};
   for (const auto& args : cases) {
     Result r = run_vesko(dir, args);
     EXPECT_EQ(r.status, 0);
@@ -23,6 +24,24 @@ TEST(CommandLine, WrongArgumentCountPrintsOnlyTheUsageLine) {
     EXPECT_EQ(r.err, "");
   }
   EXPECT_FALSE(std::filesystem::exists(dir + "/s.png"));
+}
+
+// A scenery named alone sails from the start its sidecar stores; one that
+// stores none is told so, and nothing runs.
+TEST(CommandLine, SceneryAloneSailsFromItsStoredStart) {
+  std::string dir = work_dir("stored-start");
+  write_island(dir + "/ISLAND");
+  Result none = run_vesko(dir, {"--headless", "--screenshot", "s.png", "ISLAND"});
+  EXPECT_EQ(none.status, 2);
+  EXPECT_EQ(none.err, "vesko: scenery 'ISLAND' stores no start; give one: vesko ISLAND <start_x> <start_y>\n");
+  EXPECT_FALSE(std::filesystem::exists(dir + "/s.png"));
+
+  std::ofstream(dir + "/ISLAND.geo") << "reference-latitude 52\norigin 4 52\nstart 158.25 214.5\n";
+  Result sailed = run_vesko(dir, {"--headless", "--no-title", "--keys", "{wait 2}{esc}", "--trace", "t.jsonl", "ISLAND"});
+  ASSERT_EQ(sailed.status, 0) << sailed.err;
+  const std::string first = lines_of(slurp(dir + "/t.jsonl")).front();
+  EXPECT_NE(first.find("\"xloc\": 158.25,"), std::string::npos) << first;
+  EXPECT_NE(first.find("\"yloc\": 214.5,"), std::string::npos) << first;
 }
 
 TEST(CommandLine, HelpAndVersion) {

@@ -91,8 +91,8 @@ TEST_F(Newcomer, HelpPageShowsKeysAndInstrumentsThenThePictureAgain) {
   ASSERT_FALSE(help.empty());
   EXPECT_EQ(after, before);
   EXPECT_TRUE(has_colour(help, 24, 14, 60, 21, yellow));           // "HULP"
-  EXPECT_TRUE(has_colour(help, 24, 154, 620, 161, light_cyan));    // the true wind
-  EXPECT_FALSE(has_colour(help, 16, 204, 624, 211, light_cyan));   // no latitude without a reference
+  EXPECT_TRUE(has_colour(help, 24, 164, 620, 171, light_cyan));    // the true wind
+  EXPECT_FALSE(has_colour(help, 16, 214, 624, 221, light_cyan));   // no latitude without a reference
   // The panel below the view stays as it was.
   for (int y = 242; y < 350; ++y)
     for (int x = 0; x < 640; ++x) ASSERT_EQ(help[y * 640 + x], before[y * 640 + x]);
@@ -104,7 +104,7 @@ TEST_F(Newcomer, HelpPageShowsKeysAndInstrumentsThenThePictureAgain) {
   sail("{wait 1}{f1}x{esc}", {"--frames", "frames"});
   names = frames_in();
   ASSERT_GE(names.size(), 4u);
-  EXPECT_TRUE(has_colour(read_page(names[names.size() - 3]), 16, 204, 624, 211, light_cyan));
+  EXPECT_TRUE(has_colour(read_page(names[names.size() - 3]), 16, 214, 624, 221, light_cyan));
 }
 
 // ---- --grounding ------------------------------------------------------------
@@ -231,7 +231,7 @@ TEST_F(Newcomer, TextFormSailsAsTheBinaryDoes) {
 TEST_F(Newcomer, HelpNamesEveryKeyTheWayItActs) {
   Result r = vesko({"--help"});
   EXPECT_EQ(r.status, 0);
-  for (const char* words : {"] [        let the sheet out / take it in", "} {        the same", "F1",
+  for (const char* words : {"] [               let the sheet out / take it in", "} {               the same", "F1",
                             "--grounding", "--list-sceneries"})
     EXPECT_NE(r.out.find(words), std::string::npos) << words << "\n" << r.out;
 }

@@ -184,7 +184,7 @@ TEST(PolarPoints, BestUpwindVmgAtTenKnotsIsWhatTheBoatMakesGood) {
   set_point(*sim, default_yacht, 10 * metres_per_knot, p->heading);
   sim->ctl.alfmaxg = p->trim.alfmaxg, sim->ctl.fgc = p->trim.fgc;
   sim->ctl.alfmaxf = p->trim.alfmaxf, sim->ctl.ffc = p->trim.ffc;
-  sim->vw.smin = 320;
+  sim->sight.smin = 320;
   toggle_heading(*sim);  // heading 0, the wind p->heading degrees to starboard
   Rng rng(1);
   const int passes = 2500, measured = 1500;

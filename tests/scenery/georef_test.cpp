@@ -69,6 +69,17 @@ TEST(GeoReference, SidecarReadsBackExactly) {
   EXPECT_EQ(back.lon0, 2.5);
   EXPECT_EQ(back.lat0, 51);
   EXPECT_EQ(back.lat_ref, 52);
+  EXPECT_FALSE(back.has_start);
+  // The scenery's own start, with its decimals.
+  GeoReference started = ned;
+  started.has_start = true;
+  started.start_x = 158.7;
+  started.start_y = -0.01;
+  ASSERT_TRUE(parse_georef(format_georef(started, "NED"), back, error)) << error;
+  EXPECT_TRUE(back.has_start);
+  EXPECT_EQ(back.start_x, 158.7);
+  EXPECT_EQ(back.start_y, -0.01);
+  EXPECT_NE(format_georef(started, "NED").find("\nstart 158.7 -0.01\n"), std::string::npos);
 }
 
 TEST(GeoReference, DamagedSidecarIsRefusedWithItsLine) {
@@ -89,6 +100,10 @@ TEST(GeoReference, DamagedSidecarIsRefusedWithItsLine) {
       {"reference-latitude 52\norigin 2", "line 2: origin takes a longitude and a latitude in degrees"},
       {"reference-latitude 52\norigin 2 51x", "line 2: origin takes a longitude and a latitude in degrees"},
       {"reference-latitude 52\norigin 2 51\nscale 1", "line 3: unknown record 'scale'"},
+      {"reference-latitude 52\norigin 2 51\nstart 1", "line 3: start takes x and y in km"},
+      {"reference-latitude 52\norigin 2 51\nstart 1 1e6", "line 3: start takes x and y in km, each within 100000"},
+      {"reference-latitude 52\norigin 2 51\nstart inf 1", "line 3: start takes x and y in km, each within 100000"},
+      {"start 1 2\nreference-latitude 52\nstart 1 2\norigin 2 51", "line 3: second start record"},
   };
   for (const Case& c : cases) {
     GeoReference g = ned;

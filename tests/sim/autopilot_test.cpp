@@ -26,7 +26,7 @@ struct Voyage {
     calc(s.ship, s.k);
     s.weather.wind = 12;
     s.weather.wkoers = 0;
-    s.vw.smin = 320;
+    s.sight.smin = 320;
     s.ctl.stog = 0;
     s.ctl.rpm = 1200;
     s.ctl.mot = 1;
@@ -45,9 +45,9 @@ struct Voyage {
       const int before = sim->ctl.rud;
       helm_pass(*sim);
       rudder_steps.push_back(std::abs(sim->ctl.rud - before));
-      sim->drv.wres = sim->weather.wkoers;
+      sim->weather.wres = sim->weather.wkoers;
       world_update(*sim, rng);
-      sim->weather.wkoers = sim->drv.wres;
+      sim->weather.wkoers = sim->weather.wres;
     }
   }
 };

@@ -24,7 +24,7 @@ struct RouteFix {
 // Nearer than this to the destination the route counts as sailed.
 constexpr double arrival_range_nm = 0.05;
 // The passes a notice stays in the view.
-constexpr int notice_pass_count = 5;
+constexpr int notice_pass_count = 10;
 
 // Key A: on the plotter's route when one is known (false, with a notice,
 // when none is); off again when already on it.

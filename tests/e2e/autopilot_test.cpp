@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+
 #include "child_process.h"
 #include "run_vesko.h"
 #include "scenery/georef.h"
@@ -130,6 +131,100 @@ TEST(Autopilot, SailsToTheWaypointOfASignalKServerAndItsVoyageReplaysExactly) {
   Result replay = run_vesko(dir, {"--headless", "--replay", "voyage.txt", "--trace", "replay.jsonl"});
   ASSERT_EQ(replay.status, 0) << replay.err;
   EXPECT_EQ(pass_lines(slurp(dir + "/replay.jsonl")), sailed);
+}
+
+}  // namespace
+}  // namespace vesko::e2e
+
+namespace vesko::e2e {
+namespace {
+
+constexpr int yellow = 14;
+
+bool has_colour(const std::vector<std::uint8_t>& page, int x0, int y0, int x1, int y1, int colour) {
+  for (int y = y0; y <= y1; ++y)
+    for (int x = x0; x <= x1; ++x)
+      if (page[static_cast<std::size_t>(y * 640 + x)] == colour) return true;
+  return false;
+}
+
+// Whether a UDP socket is bound to the port (on any address), as the
+// kernel lists them: waiting for that takes nothing from the socket.
+bool udp_bound(int port) {
+  char hex[8];
+  std::snprintf(hex, sizeof hex, ":%04X ", port);
+  return slurp("/proc/net/udp").find(hex) != std::string::npos;
+}
+
+std::string sentence(const std::string& body) {
+  unsigned sum = 0;
+  for (unsigned char c : body) sum ^= c;
+  char tail[8];
+  std::snprintf(tail, sizeof tail, "*%02X\r\n", sum);
+  return "$" + body + tail;
+}
+
+// A plotter's route over UDP (--nmea-in), among what else comes: the route
+// steers, the rest is counted; when the plotter falls silent the autopilot
+// lets go after ten seconds of the run's clock, with a line in the view,
+// and the recorded voyage replays the same.
+TEST(Autopilot, TakesTheRouteOverUdpCountsTheRestAndLetsGoWhenThePlotterFallsSilent) {
+  const std::string dir = work_dir("autopilot-udp");
+  const int port = free_port(SOCK_DGRAM);
+  TracePipe pipe(dir + "/trace.fifo");
+  // The route's sentences all come before the first pass; A at pass 4, H
+  // at pass 22.
+  Child vesko({VESKO_EXE, "--headless", "--no-title", "--seed", "3", "--nmea-in",
+               "udp://127.0.0.1:" + std::to_string(port), "--keys",
+               "dm{wait 1}A{wait 2}{shot on.png}{wait 10}{shot lost.png}{wait 5}H{wait 3}{shot held.png}{wait 2}",
+               "--trace", pipe.path(), "--record", "voyage.txt"},
+              dir + "/vesko.log", dir);
+  {
+    // vesko has its socket and waits for the trace's reader.
+    int s = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in a = loopback(port);
+    const std::string apb = sentence("GPAPB,A,A,0.010,R,N,V,V,90.0,T,WP1,90.0,T,90.0,T");
+    const std::vector<std::string> datagrams = {
+        apb,
+        sentence("GPRMC,120000.00,A,5258.7380,N,00445.2986,E,1.00,90.0,010624,,,A"),  // another: ignored
+        "$GPAPB,A,A,0.010,R,N,V,V,90.0,T,WP1,90.0,T,90.0,T*00\r\n",                  // damaged
+        "$GPXTE,A,A,0.010,R,N\r\n",                                                   // no checksum: damaged
+        std::string(300, 'x') + "\r\n" + sentence("GPXTE,A,A,0.020,R,N"),             // too long, then one more
+    };
+    for (int i = 0; i < 1000 && !udp_bound(port); ++i) usleep(10000);
+    ASSERT_TRUE(udp_bound(port)) << slurp(dir + "/vesko.log");
+    for (const std::string& d : datagrams) sendto(s, d.data(), d.size(), 0, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    close(s);
+  }
+  pipe.open_reader();
+  std::string trace, line;
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (pipe.next_line(vesko, line, until)) trace += line + "\n";
+  ASSERT_EQ(vesko.wait(), 0);
+  EXPECT_EQ(slurp(dir + "/vesko.log"),
+            "vesko: NMEA in: 2 route sentences used, 1 others ignored, 2 damaged, 1 too long\n");
+  const std::vector<std::string> passes = pass_lines(trace);
+  ASSERT_EQ(passes.size(), 27u);
+  std::string modes;
+  for (const std::string& p : passes) {
+    const std::string m = field(p, "autopilot");
+    modes += m.empty() ? "-" : m;
+  }
+  // Off until A (pass 4), on the route, lost when ten seconds have passed
+  // since the sentences came (before the first pass), then holding the
+  // heading from H (pass 22).
+  EXPECT_EQ(modes, "---" + std::string(8, '1') + std::string(10, '0') + std::string(6, '2'));
+  // The line in the view: while on the route, after the loss, on a heading.
+  auto line_in_view = [&](const char* png) { return has_colour(read_page(dir + "/" + png), 160, 18, 480, 30, yellow); };
+  EXPECT_TRUE(line_in_view("on.png"));
+  EXPECT_TRUE(line_in_view("lost.png"));
+  EXPECT_TRUE(line_in_view("held.png"));
+  EXPECT_NE(slurp(dir + "/voyage.txt").find("{nmea lost}"), std::string::npos);
+
+  Result replay = run_vesko(dir, {"--headless", "--replay", "voyage.txt", "--trace", "replay.jsonl"});
+  ASSERT_EQ(replay.status, 0) << replay.err;
+  EXPECT_EQ(replay.err, "") << "a replay reads no socket and counts nothing";
+  EXPECT_EQ(pass_lines(slurp(dir + "/replay.jsonl")), passes);
 }
 
 }  // namespace

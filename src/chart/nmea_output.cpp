@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -187,64 +188,58 @@ class UdpInput : public NmeaInput {
 
 }  // namespace
 
-std::unique_ptr<NmeaInput> NmeaInput::open(const NmeaAddress& a, std::string& error) {
+namespace {
+
+// The first socket of the address's that ready() makes ready (bound or
+// connected), or none, with one line in error naming the last reason; ready
+// leaves errno set when it fails.
+template <class Ready>
+std::optional<Socket> open_socket(const char* option, const NmeaAddress& a, const char* doing, std::string& error,
+                                  Ready ready) {
   AddressList addresses;
-  if (!resolve("--nmea-in", a, addresses, error)) return nullptr;
+  if (!resolve(option, a, addresses, error)) return std::nullopt;
   std::string why = "no address";
   for (addrinfo* ai = addresses.list; ai; ai = ai->ai_next) {
     Socket s(::socket(ai->ai_family, ai->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, ai->ai_protocol));
-    if (s.fd() < 0) {
-      why = std::strerror(errno);
-      continue;
-    }
-    int one = 1;
-    // Beside a plotter's own listener on the same port, as NMEA over UDP
-    // is shared.
-    setsockopt(s.fd(), SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    if (ai->ai_family == AF_INET6) setsockopt(s.fd(), IPPROTO_IPV6, IPV6_V6ONLY, &one, sizeof one);
-    if (::bind(s.fd(), ai->ai_addr, ai->ai_addrlen) != 0) {
-      why = std::strerror(errno);
-      continue;
-    }
-    return std::make_unique<UdpInput>(std::move(s));
+    if (s.fd() >= 0 && ready(s, *ai)) return s;
+    why = std::strerror(errno);
   }
-  error = "--nmea-in " + nmea_url(a) + ": cannot listen there: " + why;
-  return nullptr;
+  error = std::string(option) + " " + nmea_url(a) + ": " + doing + why;
+  return std::nullopt;
+}
+
+// Bound for listening, IPv6 on IPv6 alone, and beside another socket on
+// the same port (NMEA over UDP is shared; a TCP port comes back at once).
+bool bind_for_listening(Socket& s, const addrinfo& ai) {
+  int one = 1;
+  setsockopt(s.fd(), SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+  if (ai.ai_family == AF_INET6) setsockopt(s.fd(), IPPROTO_IPV6, IPV6_V6ONLY, &one, sizeof one);
+  return ::bind(s.fd(), ai.ai_addr, ai.ai_addrlen) == 0;
+}
+
+}  // namespace
+
+std::unique_ptr<NmeaInput> NmeaInput::open(const NmeaAddress& a, std::string& error) {
+  auto s = open_socket("--nmea-in", a, "cannot listen there: ", error, bind_for_listening);
+  return s ? std::make_unique<UdpInput>(std::move(*s)) : nullptr;
 }
 
 std::unique_ptr<NmeaOutput> NmeaOutput::open(const NmeaAddress& a, std::string& error) {
-  AddressList addresses;
-  if (!resolve("--nmea", a, addresses, error)) return nullptr;
-  std::string why = "no address";
-  for (addrinfo* ai = addresses.list; ai; ai = ai->ai_next) {
-    Socket s(::socket(ai->ai_family, ai->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, ai->ai_protocol));
-    if (s.fd() < 0) {
-      why = std::strerror(errno);
-      continue;
-    }
-    if (a.kind == NmeaAddress::udp) {
+  if (a.kind == NmeaAddress::udp) {
+    auto s = open_socket("--nmea", a, "cannot send there: ", error, [](Socket& s, const addrinfo& ai) {
       // A broadcast address (255.255.255.255, a subnet's) is refused
       // without this; to any other it makes no difference.
       int on = 1;
       setsockopt(s.fd(), SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
       // Connected, so that the socket takes datagrams from nowhere else.
-      if (::connect(s.fd(), ai->ai_addr, ai->ai_addrlen) != 0) {
-        why = std::strerror(errno);
-        continue;
-      }
-      return std::make_unique<UdpOutput>(std::move(s));
-    }
-    int one = 1;
-    setsockopt(s.fd(), SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    if (ai->ai_family == AF_INET6) setsockopt(s.fd(), IPPROTO_IPV6, IPV6_V6ONLY, &one, sizeof one);
-    if (::bind(s.fd(), ai->ai_addr, ai->ai_addrlen) != 0 || ::listen(s.fd(), 16) != 0) {
-      why = std::strerror(errno);
-      continue;
-    }
-    return std::make_unique<TcpOutput>(std::move(s));
+      return ::connect(s.fd(), ai.ai_addr, ai.ai_addrlen) == 0;
+    });
+    return s ? std::make_unique<UdpOutput>(std::move(*s)) : nullptr;
   }
-  error = "--nmea " + nmea_url(a) + ": " + (a.kind == NmeaAddress::udp ? "cannot send there: " : "cannot listen there: ") + why;
-  return nullptr;
+  auto s = open_socket("--nmea", a, "cannot listen there: ", error, [](Socket& s, const addrinfo& ai) {
+    return bind_for_listening(s, ai) && ::listen(s.fd(), 16) == 0;
+  });
+  return s ? std::make_unique<TcpOutput>(std::move(*s)) : nullptr;
 }
 
 }  // namespace vesko

@@ -6,6 +6,7 @@
 
 #include "chart/nmea.h"
 #include "driver/key_table.h"
+#include "util/number_text.h"
 
 namespace vesko {
 
@@ -104,7 +105,7 @@ std::optional<std::string> read_network_option(OptionReader& r, CommandLine& cl)
     if (!r.take(v)) return "option --pace needs real or a number";
     double p = 1;
     if (v != "real") {
-      auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), p);
+      auto [end, ec] = number_from_chars(v.data(), v.data() + v.size(), p);
       if (ec != std::errc() || end != v.data() + v.size() || !(p >= 0.01 && p <= 1000))
         return "option --pace: '" + v + "' is not real or a number 0.01 .. 1000";
     }

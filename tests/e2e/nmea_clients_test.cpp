@@ -219,8 +219,11 @@ TEST(NmeaClients, GpsdTakesEveryFixOfAPacedRunOverUdpBroadcastAndTcp) {
   Child vesko({VESKO_EXE, "--headless", "--no-title", "--seed", "3", "--keys", "dm)z))]]]]{wait 118}", "--trace",
                pipe.path(), "--utc", "2024-06-01T12:00:00Z", "--pace", "8", "--nmea", udp_url, "--nmea", tcp_url},
               dir + "/vesko.log", dir);
-  // vesko has its sockets open and waits for the trace's reader: gpsd binds
-  // the broadcast address and connects to the TCP server first.
+  // vesko opens its sockets and waits for the trace's reader: gpsd binds
+  // the broadcast address and connects to the TCP server first (a device
+  // that refuses it at its start it gives up on).
+  for (int i = 0; i < 1000 && !tcp_listening(tcp); ++i) usleep(10000);
+  ASSERT_TRUE(tcp_listening(tcp)) << slurp(dir + "/vesko.log");
   const std::string gpsd_exe = access("/usr/sbin/gpsd", X_OK) == 0 ? "/usr/sbin/gpsd" : "gpsd";
   Child gpsd({gpsd_exe, "-N", "-n", "-D", "2", "-S", std::to_string(gpsd_port), "-F", dir + "/gpsd.sock", udp_url,
               tcp_url},

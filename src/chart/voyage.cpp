@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <map>
 
 #include "util/files.h"
@@ -187,7 +188,11 @@ bool parse_voyage(std::string_view text, Voyage& out, std::string& error) {
       error = at_line(i) + why;
       return false;
     }
-    for (const KeyToken& t : tokens) taken += t.kind == KeyToken::key ? 1 : t.kind == KeyToken::wait ? t.count : 0;
+    // Held at the largest count: a wait may be as long as a long.
+    for (const KeyToken& t : tokens) {
+      const long n = t.kind == KeyToken::key ? 1 : t.kind == KeyToken::wait ? t.count : 0;
+      taken = n > std::numeric_limits<long>::max() - taken ? std::numeric_limits<long>::max() : taken + n;
+    }
     out.keys.insert(out.keys.end(), tokens.begin(), tokens.end());
   }
   if (i >= lines.size()) {

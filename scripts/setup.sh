@@ -8,13 +8,14 @@ packages=(
   cmake make g++ pkg-config
   libsdl2-dev libpng-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xdotool xauth
+  xvfb xdotool xauth x11-utils
   clang libclang-rt-14-dev
   libpixman-1-dev
   emscripten binaryen nodejs chromium
-  gpsd gpsd-clients python3-gps gpsbabel
+  gpsd gpsd-clients python3-gps gpsbabel libxml2-utils
   libmosquitto-dev mosquitto mosquitto-clients openssl
   gmt gmt-gshhg-full gmt-gshhg-high
+  libgdal-dev gdal-bin
   lintian desktop-file-utils appstream man-db dpkg-dev fakeroot
 )
 
@@ -28,7 +29,8 @@ for p in "${packages[@]}"; do
   fi
 done
 
-# The test clients from npm (puppeteer-core, Signal K's parser), pinned by
+# The test clients from npm (puppeteer-core, Signal K's parser, a Signal K
+# server and its signalk-to-nmea0183 plugin), pinned by
 # tests/node/package-lock.json; puppeteer drives Debian's Chromium and never
 # downloads a browser of its own.
 npm_clients() {

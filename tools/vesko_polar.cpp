@@ -1,12 +1,12 @@
 // vesko-polar: the polar diagram of a yacht from its six dimensions.
 
-#include <csignal>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "boat/ship.h"
 #include "util/files.h"
+#include "util/printable.h"
 #include "pc/png_writer.h"
 #include "polar.h"
 #include "polar_cli.h"
@@ -25,9 +25,10 @@ bool write_text(const std::string& path, const std::string& text, std::string& e
 }  // namespace
 
 int main(int argc, char** argv) {
-  // A file-size limit is a full disk to us: the write that passes it fails
-  // and is told, and the old file stays.
-  std::signal(SIGXFSZ, SIG_IGN);
+  // A file-size limit is a full disk to us and a closed pipe a failed write:
+  // either is told, and the old file stays; a signal that ends the program
+  // takes the temporary file of a table half written with it.
+  remove_temporaries_on_signals();
   const std::vector<std::string> args(argv + 1, argv + argc);
   PolarCommand cmd = parse_polar_command(args);
   switch (cmd.outcome) {
@@ -38,7 +39,8 @@ int main(int argc, char** argv) {
       std::printf("vesko-polar %s\n", std::string(VESKO_VERSION).c_str());
       return 0;
     case PolarCommand::bad:
-      std::fprintf(stderr, "vesko-polar: %s\n%s", cmd.problem.c_str(), polar_usage_line);
+      // One line, as vesko says a bad option; the usage is one --help away.
+      std::fprintf(stderr, "vesko-polar: %s (vesko-polar --help shows the usage)\n", printable(cmd.problem).c_str());
       return 2;
     case PolarCommand::run:
       break;
@@ -48,8 +50,17 @@ int main(int argc, char** argv) {
     return 1;
   }
   const Polar polar = compute_polar(cmd.dimensions, cmd.winds_kn, cmd.angles);
+  // The rig carries sails up to its mast's height: a larger one is cut, as
+  // the dialog's yacht is, and said so.
+  auto cut = [](const char* sail, double asked, double sails) {
+    if (sails < asked)
+      std::fprintf(stderr, "vesko-polar: the %s of %g m2 is more than the rig carries; it sails cut to %.2f m2\n", sail,
+                   asked, sails);
+  };
+  cut("jib", cmd.dimensions.ff, polar.ship.ff);
+  cut("mainsail", cmd.dimensions.fg, polar.ship.fg);
   std::string error;
-  if (!write_text(cmd.pol, pol_text(polar), error) ||
+  if (!write_text(cmd.pol, pol_text(polar, cmd.semicolon ? TableFormat::semicolon : TableFormat::tab), error) ||
       (!cmd.csv.empty() && !write_text(cmd.csv, csv_text(polar), error))) {
     std::fprintf(stderr, "vesko-polar: %s\n", error.c_str());
     return 1;

@@ -4,6 +4,7 @@
 #include "driver/driver.h"
 #include "pc/keyboard.h"
 #include "scenery/map.h"
+#include "sim/autopilot.h"
 
 namespace vesko {
 namespace {
@@ -30,6 +31,17 @@ namespace {
 // Each group of commands answers whether the pass ends at once, or nothing
 // when the key is not one of its own.
 using Outcome = std::optional<bool>;
+
+// The autopilot's keys; a hand on the rudder takes over from it, and the
+// rudder key then acts as always.
+Outcome autopilot(Sim& sim, int kk) {
+  switch (kk) {
+    case 'A': toggle_route(sim); return false;
+    case 'H': toggle_heading(sim); return false;
+    case ',': case '.': case '<': case '>': case '/': hand_over(sim); return std::nullopt;
+    default: return std::nullopt;
+  }
+}
 
 // The rudder, the sheets and how much of the sails is set.
 Outcome helm_and_sails(Controls& c, int kk) {
@@ -83,7 +95,7 @@ Outcome engine(Controls& c, Driver& d, int kk) {
   }
 }
 
-Outcome visibility(Controls& c, Weather& w, int kk) {
+Outcome visibility(Controls& c, Sight& w, int kk) {
   switch (kk) {
     case 'V':
       if (c.vtog == 1) {
@@ -158,11 +170,11 @@ Outcome looking(Sim& sim, Screen& screen, Host& host, int kk) {
       screen.setvisualpage(sim.page);
       mapper(sim, screen, host);
       return false;
-    case 'L': d.lltog = 1 - d.lltog; return false;
+    case 'L': c.lltog = 1 - c.lltog; return false;
     case 'l':
       c.ltog = 1;
-      d.xoud = sim.boat.xloc;
-      d.youd = sim.boat.yloc;
+      sim.sight.xoud = sim.boat.xloc;
+      sim.sight.youd = sim.boat.yloc;
       return false;
     case 'c': c.stog = 1 - c.stog; return false;
     case 'r': {
@@ -181,9 +193,10 @@ Outcome looking(Sim& sim, Screen& screen, Host& host, int kk) {
 }  // namespace
 
 bool apply_command(Sim& sim, Screen& screen, Host& host, int kk) {
+  if (Outcome o = autopilot(sim, kk)) return *o;
   if (Outcome o = helm_and_sails(sim.ctl, kk)) return *o;
   if (Outcome o = engine(sim.ctl, sim.drv, kk)) return *o;
-  if (Outcome o = visibility(sim.ctl, sim.weather, kk)) return *o;
+  if (Outcome o = visibility(sim.ctl, sim.sight, kk)) return *o;
   if (Outcome o = clocks(sim, kk)) return *o;
   if (Outcome o = looking(sim, screen, host, kk)) return *o;
   return false;  // Escape and keys outside the table: no command

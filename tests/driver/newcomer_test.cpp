@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -41,7 +42,7 @@ TEST(Instruments, WindCurrentAndWayOverTheGround) {
     sim.boat.vx = c.vx;
     sim.boat.vy = c.vy;
     sim.ctl.stog = c.stog;
-    sim.vw.smin = c.smin;
+    sim.sight.smin = c.smin;
     sim.weather.ux = c.ux;
     sim.weather.uy = c.uy;
     const Instruments in = instruments(sim);
@@ -56,6 +57,29 @@ TEST(Instruments, WindCurrentAndWayOverTheGround) {
     EXPECT_EQ(in.current_on, c.stog == 1);
     EXPECT_NEAR(in.apparent_angle, c.apparent_angle, 1e-6);
     EXPECT_NEAR(in.apparent_kn, c.apparent_kn, 1e-9);
+  }
+}
+
+// The panel's log keeps the old program's scale, m/s x 1.8; the page gives
+// the true knots beside it (1852 m an hour).
+TEST(Instruments, TheWayThroughTheWaterInTrueKnotsAndOnTheOldLog) {
+  struct Case {
+    double vl, water_kn, log_reading;
+    const char* line;
+  };
+  const Case cases[] = {
+      {5, 5 * 3600.0 / 1852, 9, "Door het water : 9,7 knopen (log 'Knots' 9,0: oude schaal, m/s x 1,8)"},
+      {-0.5, -0.5 * 3600.0 / 1852, -0.9, "Door het water : -1,0 knopen (log 'Knots' -0,9: oude schaal, m/s x 1,8)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.vl);
+    Sim sim;
+    sim.boat.vl = c.vl;
+    const Instruments in = instruments(sim);
+    EXPECT_NEAR(in.water_kn, c.water_kn, 1e-12);
+    EXPECT_NEAR(in.log_reading, c.log_reading, 1e-12);
+    const auto lines = instrument_lines(sim, nullptr);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), c.line), lines.end()) << lines[3];
   }
 }
 
@@ -160,8 +184,8 @@ TEST(Grounding, StopsShortOfTheLineUntilAStepTakesItAway) {
   sim.boat.omega = 2;
   sim.boat.xloc = 0.05;  // the step ran from -0.05 to 0.05 km
   sim.boat.yloc = 0.5;
-  run_aground(sim, -0.05, 0.5);
-  EXPECT_TRUE(sim.drv.aground);
+  run_aground(sim.world, sim.boat, -0.05, 0.5);
+  EXPECT_TRUE(sim.boat.aground);
   EXPECT_LT(sim.boat.xloc, 0);  // on its own side
   EXPECT_GT(sim.boat.xloc, -0.002);
   EXPECT_EQ(sim.boat.yloc, 0.5);
@@ -171,24 +195,24 @@ TEST(Grounding, StopsShortOfTheLineUntilAStepTakesItAway) {
   // Pushed on again: stays on its side, still aground.
   const double x = sim.boat.xloc;
   sim.boat.xloc = x + 0.01;
-  run_aground(sim, x, 0.5);
-  EXPECT_TRUE(sim.drv.aground);
+  run_aground(sim.world, sim.boat, x, 0.5);
+  EXPECT_TRUE(sim.boat.aground);
   EXPECT_LT(sim.boat.xloc, 0);
   // No way made at all: as it was.
-  run_aground(sim, sim.boat.xloc, 0.5);
-  EXPECT_TRUE(sim.drv.aground);
+  run_aground(sim.world, sim.boat, sim.boat.xloc, 0.5);
+  EXPECT_TRUE(sim.boat.aground);
   // Creeping on towards the line without reaching it: still aground.
   const double creep = sim.boat.xloc;
   sim.boat.xloc = creep + 0.0002;
-  run_aground(sim, creep, 0.5);
-  EXPECT_TRUE(sim.drv.aground);
+  run_aground(sim.world, sim.boat, creep, 0.5);
+  EXPECT_TRUE(sim.boat.aground);
   EXPECT_EQ(sim.boat.xloc, creep + 0.0002);
   // Astern, away from the line: clear.
   const double here = sim.boat.xloc;
   sim.boat.xloc = here - 0.01;
   sim.boat.vl = -0.5;
-  run_aground(sim, here, 0.5);
-  EXPECT_FALSE(sim.drv.aground);
+  run_aground(sim.world, sim.boat, here, 0.5);
+  EXPECT_FALSE(sim.boat.aground);
   EXPECT_EQ(sim.boat.xloc, here - 0.01);
   EXPECT_EQ(sim.boat.vl, -0.5);
 }
@@ -197,7 +221,7 @@ TEST(Grounding, OnlyWithTheOptionDoesTheStepLookAtTheCoast) {
   for (bool option : {false, true}) {
     auto sim = std::make_unique<Sim>();
     sim->world = coast();
-    sim->drv.grounding = option;
+    sim->k.grounding = option;
     sim->ship.lw = 10;
     sim->ship.wt = 6000;
     sim->ship.mt = 3370.83;
@@ -211,7 +235,7 @@ TEST(Grounding, OnlyWithTheOptionDoesTheStepLookAtTheCoast) {
     Rng rng(1);
     world_update(*sim, rng);
     EXPECT_EQ(sim->boat.xloc < 0, option) << sim->boat.xloc;
-    EXPECT_EQ(sim->drv.aground, option);
+    EXPECT_EQ(sim->boat.aground, option);
   }
 }
 

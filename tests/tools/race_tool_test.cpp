@@ -12,7 +12,6 @@
 #include "../e2e/run_vesko.h"
 #include "chart/race_message.h"
 #include "chart/voyage.h"
-#include "scenery/scenery.h"
 
 namespace vesko {
 namespace {
@@ -66,7 +65,7 @@ TEST(VeskoRace, CreateAnnouncesTheRaceAsMosquittosOwnClientReadsIt) {
   std::string why;
   ASSERT_EQ(read_announcement(held, "zomer_1", a, &why), RaceDrop::none) << why << ": " << held;
   std::uint64_t hash = 0;
-  ASSERT_TRUE(hash_file(find_scenery("NED"), hash, why)) << why;
+  ASSERT_TRUE(hash_file(std::string(VESKO_SOURCE_DIR) + "/sceneries/NED", hash, why)) << why;
   EXPECT_EQ(a.scenery, "NED");
   EXPECT_EQ(a.scenery_hash, hash);
   EXPECT_EQ(a.seed, 7u);
@@ -185,7 +184,9 @@ TEST(VeskoRace, BadCommandLinesAndUnusableInputsAreOneLineEach) {
     Result r = race_tool(dir, c.args);
     EXPECT_EQ(r.status, c.status) << c.first_line << "\n" << r.err;
     EXPECT_EQ(r.err.substr(0, r.err.find('\n')), c.first_line);
-    if (c.status == 1) EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "one line: " << r.err;
+    if (c.status == 1) {
+      EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "one line: " << r.err;
+    }
     EXPECT_EQ(r.out, "");
   }
   Result v = race_tool(dir, {"--version"});

@@ -58,7 +58,7 @@ TEST(Lscape, EmptySceneryShowsSkySeaAndHorizon) {
   p.run();
   EXPECT_EQ(p.sim->vw.tel, 0);
   EXPECT_EQ(p.sim->ctl.ltog, 0);
-  EXPECT_EQ(p.sim->vw.smin, 320.0);
+  EXPECT_EQ(p.sim->sight.smin, 320.0);
   EXPECT_EQ(p.at(320, 50), light_blue);
   EXPECT_EQ(p.at(320, 113), light_blue);
   EXPECT_EQ(p.at(320, 114), blue);  // the horizon line

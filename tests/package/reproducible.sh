@@ -60,12 +60,12 @@ if [ "$kind" = native ]; then
   cmake -S "$copy" -B "$second" -DCMAKE_BUILD_TYPE="$build_type" -DVESKO_BENCH=OFF \
         -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON > "$work/configure.log" 2>&1 ||
     { cat "$work/configure.log"; exit 1; }
-  cmake --build "$second" -j "$jobs" --target vesko vesko-scenery vesko-polar vesko_package_files \
+  cmake --build "$second" -j "$jobs" --target vesko vesko-scenery vesko-polar vesko-race vesko_package_files \
         > "$work/build.log" 2>&1 || { tail -n 40 "$work/build.log"; exit 1; }
   (cd "$second" && cpack -G DEB > "$work/cpack.log" 2>&1) || { cat "$work/cpack.log"; exit 1; }
 
   step "the programs as built, debug information and all"
-  for prog in vesko vesko-polar tools/vesko-scenery; do
+  for prog in vesko vesko-polar vesko-race tools/vesko-scenery; do
     same "$first/$prog" "$second/$prog"
     no_paths "$prog" "$second/$prog"
   done

@@ -17,27 +17,19 @@
 
 #include "../e2e/child_process.h"
 #include "chart/ais.h"
+#include "test_files.h"
 #include "chart/nmea.h"
 
 namespace vesko {
 namespace {
 
+using chart_test::fresh_dir;
+using chart_test::slurp;
+
 using e2e::Child;
 
 constexpr double knot = 1852.0 / 3600;
 constexpr double pi = 3.14159265358979323846;
-
-std::string dir_for(const std::string& name) {
-  const std::string dir = testing::TempDir() + "/vesko-ais-" + name + "-" + std::to_string(getpid());
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
-  return dir;
-}
-
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 std::vector<std::string> lines_of(const std::string& text) {
   std::vector<std::string> out;
@@ -87,7 +79,7 @@ std::map<std::uint32_t, std::vector<AisTarget>> sent_of(int passes) {
 std::string expected_name(const std::string& name) { return ais_text(name.substr(0, 20)); }
 
 TEST(AisClients, GpsdReportsEveryYachtsPositionCourseSpeedAndName) {
-  const std::string dir = dir_for("gpsd");
+  const std::string dir = fresh_dir("ais-gpsd");
   const int udp = e2e::free_port(SOCK_DGRAM), tcp = e2e::free_port(SOCK_STREAM);
   const std::string gpsd_exe = access("/usr/sbin/gpsd", X_OK) == 0 ? "/usr/sbin/gpsd" : "gpsd";
   Child gpsd({gpsd_exe, "-N", "-n", "-S", std::to_string(tcp), "-F", dir + "/gpsd.sock",
@@ -158,7 +150,7 @@ TEST(AisClients, GpsdReportsEveryYachtsPositionCourseSpeedAndName) {
 }
 
 TEST(AisClients, SignalKGivesTheSameVessels) {
-  const std::string dir = dir_for("signalk");
+  const std::string dir = fresh_dir("ais-signalk");
   AisReporter reporter;
   constexpr int passes = 3;
   std::string all;

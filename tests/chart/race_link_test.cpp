@@ -22,24 +22,16 @@
 #include "../e2e/mosquitto_broker.h"
 #include "chart/race_fleet.h"
 #include "chart/race_message.h"
+#include "test_files.h"
 
 namespace vesko {
 namespace {
 
+using chart_test::fresh_dir;
+using chart_test::slurp;
+
 using Clock = std::chrono::steady_clock;
 using e2e::Broker;
-
-std::string dir_for(const std::string& name) {
-  const std::string dir = testing::TempDir() + "/vesko-link-" + name + "-" + std::to_string(getpid());
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
-  return dir;
-}
-
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 // Waits up to seconds for done(); its last answer.
 bool eventually(const std::function<bool()>& done, double seconds = 10) {
@@ -82,7 +74,7 @@ YachtReport report(const std::string& id, long pass) {
 }
 
 TEST(RaceLink, CarriesReportsBetweenProgramsAndRetainedResultsToLateComers) {
-  const std::string dir = dir_for("carry");
+  const std::string dir = fresh_dir("link-carry");
   Broker broker(dir);
   ASSERT_TRUE(broker.start());
   auto a = link_to(broker.url("R1"), {yacht_topics("R1")});
@@ -134,7 +126,7 @@ TEST(RaceLink, CarriesReportsBetweenProgramsAndRetainedResultsToLateComers) {
 }
 
 TEST(RaceLink, SailsOnWhileTheBrokerIsDownGoneOrHungAndCatchesUpWhenItIsBack) {
-  const std::string dir = dir_for("faults");
+  const std::string dir = fresh_dir("link-faults");
   Broker broker(dir);
   // The program's passes, each a publish and a take, go on in a thread of
   // their own all through; the longest gap between two of them shows
@@ -223,7 +215,7 @@ TEST(RaceLink, SailsOnWhileTheBrokerIsDownGoneOrHungAndCatchesUpWhenItIsBack) {
 }
 
 TEST(RaceLink, TlsTakesABrokerTheSystemsCertificatesVouchForAndNoOther) {
-  const std::string dir = dir_for("tls");
+  const std::string dir = fresh_dir("link-tls");
   ASSERT_TRUE(e2e::make_test_certificates(dir)) << slurp(dir + "/openssl.log");
   Broker broker(dir, true);
   ASSERT_TRUE(broker.start());
@@ -266,7 +258,7 @@ TEST(RaceLink, TlsTakesABrokerTheSystemsCertificatesVouchForAndNoOther) {
 }
 
 TEST(RaceLink, AFloodOfBadMessagesIsDroppedAndCountedAndTheGoodOnesGetThrough) {
-  const std::string dir = dir_for("flood");
+  const std::string dir = fresh_dir("link-flood");
   Broker broker(dir);
   ASSERT_TRUE(broker.start());
   // The receiver reads every message in its link's thread, as a racing

@@ -271,7 +271,10 @@ int create(int argc, char** argv) {
   an.course = course;
   const std::string message = announcement_message(an);
   RaceAnnouncement check;
-  if (read_announcement(message, url.race, check, &error) != RaceDrop::none) return fail(an.scenery + ": " + error);
+  // What the programs would refuse is not announced (a course whose text
+  // makes the message too large, for one).
+  if (read_announcement(message, url.race, check, &error) != RaceDrop::none)
+    return fail(course_path + ": cannot be announced: " + error);
 
   const auto until = Clock::now() + std::chrono::seconds(wait);
   const std::string probe = probe_topic(url);

@@ -189,6 +189,13 @@ TEST(VeskoRace, BadCommandLinesAndUnusableInputsAreOneLineEach) {
     }
     EXPECT_EQ(r.out, "");
   }
+  // A course the announcement cannot carry (every quote doubles in it).
+  std::ofstream(dir + "/quotes.course") << "# " << std::string(60000, '"') << "\n";
+  Result big = race_tool(dir, but(5, "quotes.course"));
+  EXPECT_EQ(big.status, 1);
+  EXPECT_TRUE(big.err.starts_with("vesko-race: quotes.course: cannot be announced: ")) << big.err;
+  EXPECT_TRUE(big.err.ends_with(" bytes, more than 98304\n")) << big.err;
+
   Result v = race_tool(dir, {"--version"});
   EXPECT_EQ(v.status, 0);
   EXPECT_EQ(v.out.rfind("vesko-race ", 0), 0u) << v.out;

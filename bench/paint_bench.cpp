@@ -48,7 +48,7 @@ std::vector<Quad> walls_of(const bench::Scene& s) {
   sim->boat.xloc = s.x;
   sim->boat.yloc = s.y;
   sim->boat.skoers = s.skoers;
-  sim->weather.vis = s.vis;
+  sim->sight.vis = s.vis;
   sim->ctl.ltog = 1;
   DrawTable table;
   build_walls(*sim, table);

@@ -29,6 +29,7 @@ struct PassRig {
   Motion boat;
   Controls ctl;
   Weather weather;
+  Sight sight;
   Clocks clock;
   bench::Scene scene;
   int turn = 0;
@@ -40,14 +41,14 @@ struct PassRig {
     m.boat.yloc = s.y;
     // The start-up of the run: constants, ship, frames, map values, panel.
     init(m, *screen, host, rng, false);
-    m.drv.lltog = 1;
+    m.ctl.lltog = 1;
     m.drv.geluid = 1;
     m.drv.et = 0.1;
-    m.drv.xoud = s.x;
-    m.drv.youd = s.y;
+    m.sight.xoud = s.x;
+    m.sight.youd = s.y;
     m.boat.skoers = s.skoers;
-    m.weather.vis = s.vis;
-    m.weather.tvis = s.vis;
+    m.sight.vis = s.vis;
+    m.sight.tvis = s.vis;
     // Both sails set and drawing, so the force model has work to do.
     m.ctl.ffc = 1;
     m.ctl.fgc = 1;
@@ -58,6 +59,7 @@ struct PassRig {
     boat = m.boat;
     ctl = m.ctl;
     weather = m.weather;
+    sight = m.sight;
     clock = m.clock;
     pass();  // the first full scan sets the candidate flags
   }
@@ -72,7 +74,7 @@ struct PassRig {
     screen->setvisualpage(m.page);
     m.page = 1 - m.page;
     screen->setactivepage(m.page);
-    m.weather.wkoers = m.drv.wres;
+    m.weather.wkoers = m.weather.wres;
     return walls;
   }
 
@@ -88,6 +90,7 @@ struct PassRig {
     m.ctl = ctl;
     if (!scene.full_scan) m.ctl.ltog = 0;
     m.weather = weather;
+    m.sight = sight;
     m.clock = clock;
   }
 };

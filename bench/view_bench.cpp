@@ -29,7 +29,7 @@ void boat_at(Sim& sim, double x, double y, double skoers, double vis) {
   sim.boat.skoers = skoers;
   sim.ctl.view = 360;
   sim.ctl.gtog = 1;
-  sim.weather.vis = vis;
+  sim.sight.vis = vis;
   sim.vw.rol = 3;
   sim.vw.dein = 2;
 }

@@ -25,7 +25,7 @@ struct Forces {
 
 Forces forces_at(Sim& sim, double vl, double roer) {
   sim.boat.vl = vl;
-  calc1_with_rudder(sim, no_gust, roer);
+  calc1_with_rudder(sim, sim, no_gust, roer);
   return {sim.boat.langs, sim.boat.momh};
 }
 

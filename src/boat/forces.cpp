@@ -45,17 +45,21 @@ SailForce sail_force(double a_before, double m, double area, double set, double 
   return f;
 }
 
-void calc1(Sim& sim, int r) { calc1_with_rudder(sim, r, sim.ctl.rud); }
+void calc1(const World& world, Yacht& yacht) {
+  calc1_with_rudder(world, yacht, world.weather.gust, yacht.ctl.rud);
+}
 
-void calc1_with_rudder(Sim& sim, int r, double roer) {
-  const Ship& ship = sim.ship;
-  Motion& b = sim.boat;
-  const Controls& ctl = sim.ctl;
-  const double rad = sim.k.rad;
+void calc1(Sim& sim, int r) { calc1_with_rudder(sim, sim, r, sim.ctl.rud); }
+
+void calc1_with_rudder(const World& world, Yacht& yacht, int r, double roer) {
+  const Ship& ship = yacht.ship;
+  Motion& b = yacht.boat;
+  const Controls& ctl = yacht.ctl;
+  const double rad = world.k.rad;
   const double lw = ship.lw;
 
-  const double q = wind_pressure(sim.weather.wind, r);
-  const double wkoers = sim.weather.wkoers;
+  const double q = wind_pressure(world.weather.wind, r);
+  const double wkoers = world.weather.wkoers;
 
   // Mainsail: its centre of effort lies gx along the boom from the mast.
   const SailForce g = sail_force(b.alfag, ctl.alfmaxg, ship.fg, ctl.fgc, q, wkoers, b.skoers, rad);

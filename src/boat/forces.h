@@ -7,17 +7,19 @@
 
 namespace vesko {
 
-// Computes the forces of this pass into sim.boat (langs, dwars, momh, momv,
-// helling, roer, the sail angles, zkoers, inval). Draws one random number.
-void calc1(Sim& sim, Rng& rng);
+// Computes the forces of this pass on the yacht into yacht.boat (langs,
+// dwars, momh, momv, helling, roer, the sail angles, zkoers, inval), in the
+// world's wind of this pass and its gust (weather.gust).
+void calc1(const World& world, Yacht& yacht);
 
-// The same with the random number r (0 .. 32767) already drawn.
+// The same with the gust r (0 .. 32767) given: drawn from rng, or as is.
+void calc1(Sim& sim, Rng& rng);
 void calc1(Sim& sim, int r);
 
 // The same with the rudder held at roer degrees instead of the keys' whole
-// degrees in sim.ctl.rud: for finding the angle that balances a yaw moment
-// exactly. calc1(sim, r) is calc1_with_rudder(sim, r, sim.ctl.rud).
-void calc1_with_rudder(Sim& sim, int r, double roer);
+// degrees in ctl.rud: for finding the angle that balances a yaw moment
+// exactly. calc1(sim, r) is calc1_with_rudder(sim, sim, r, sim.ctl.rud).
+void calc1_with_rudder(const World& world, Yacht& yacht, int r, double roer);
 
 // The wind pressure of this pass, q = w^2 / 16 with w = (r mod 5) + wind - 2.
 double wind_pressure(double wind, int r);

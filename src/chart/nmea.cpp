@@ -140,7 +140,7 @@ NmeaFix nmea_fix(const Sim& sim, const GeoReference& g, std::int64_t start_utc) 
 
   // Over the ground: the motion through the water (vx, vy: along the heading
   // and the leeway) plus the current the step applied.
-  const double gx = b.vx + sim.drv.xcor, gy = b.vy + sim.drv.ycor;
+  const double gx = b.vx + sim.boat.xcor, gy = b.vy + sim.boat.ycor;
   f.speed_ground = std::hypot(gx, gy);
   f.course_ground = f.speed_ground > 0 ? compass(std::atan2(gx, gy) * deg) : f.heading;
 
@@ -150,7 +150,7 @@ NmeaFix nmea_fix(const Sim& sim, const GeoReference& g, std::int64_t start_utc) 
   // bow (relative) or from north.
   const double w = sim.weather.wind, from = sim.weather.wkoers / deg;
   const double wx = -w * std::sin(from), wy = -w * std::cos(from);
-  const double tx = wx - sim.drv.xcor, ty = wy - sim.drv.ycor;  // over the water
+  const double tx = wx - sim.boat.xcor, ty = wy - sim.boat.ycor;  // over the water
   const double ax = tx - b.vx, ay = ty - b.vy;                  // as the boat feels it
   f.wind_direction = compass(sim.weather.wkoers);
   f.wind_speed = w;

@@ -117,8 +117,8 @@ void Trace::pass(const Sim& sim, int walls) {
       .num("rud", c.rud).num("rpm", c.rpm).num("mot", c.mot).num("mtog", c.mtog)
       .num("ffc", c.ffc).num("fgc", c.fgc).num("alfmaxf", c.alfmaxf).num("alfmaxg", c.alfmaxg)
       .num("ztog", c.ztog).num("view", c.view)
-      .num("vis", sim.weather.vis)
-      .num("smin", sim.vw.smin)
+      .num("vis", sim.sight.vis)
+      .num("smin", sim.sight.smin)
       .num("walls", walls)
       .num("dein", sim.vw.dein)
       .num("rol", sim.vw.rol)
@@ -126,7 +126,7 @@ void Trace::pass(const Sim& sim, int walls) {
       .num("rrpm", sim.sound.rrpm.load())
       .num("baknr", c.baknr)
       .num("stog", c.stog).num("vtog", c.vtog).num("kvtog", c.kvtog).num("gtog", c.gtog)
-      .flag_if(sim.drv.grounding, "aground", sim.drv.aground);
+      .flag_if(sim.k.grounding, "aground", sim.boat.aground);
   if (end_of_pass_) end_of_pass_();
 }
 

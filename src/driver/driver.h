@@ -45,6 +45,8 @@ struct LatLonText {
 };
 
 std::vector<std::string> instrument_lines(const Sim& sim, const LatLonText* where);
+// The help page's short Dutch lines of the key commands.
+const std::vector<std::string>& help_key_lines();
 // Draws the help page into window 1 of the active page.
 void draw_help(const Sim& sim, Screen& screen, const LatLonText* where);
 // Shows the help page until the next key, which only closes it; the screen

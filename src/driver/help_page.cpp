@@ -36,7 +36,7 @@ std::string dutch(double v, int decimals) {
 std::string whole(double v) { return dutch(v, 0); }
 
 // The key commands, short, in the window's width (at most 74 characters).
-constexpr const char* key_lines[] = {
+const std::vector<std::string> key_lines = {
     ", .  < >  roer 5 / 1 graad naar bakboord / stuurboord   /  roer recht",
     "z  fok of grootzeil trimmen      =  schoot helemaal uit (89 graden)",
     "] [  schoot 10 graden uit / in   } {  schoot 2 graden uit / in",
@@ -55,6 +55,8 @@ constexpr int left = 8;     // inside window 1
 constexpr int line_h = 10;
 
 }  // namespace
+
+const std::vector<std::string>& help_key_lines() { return key_lines; }
 
 int beaufort(double m_per_s) {
   int b = 0;
@@ -77,7 +79,7 @@ Instruments instruments(const Sim& sim) {
   // The current as the world update applies it: none with the sea state
   // off, weakening within 1 km of the shore.
   double f = 0;
-  if (sim.ctl.stog != 0) f = sim.vw.smin > 1 ? 1 : sim.vw.smin;
+  if (sim.ctl.stog != 0) f = sim.sight.smin > 1 ? 1 : sim.sight.smin;
   const double cx = f * w.ux, cy = f * w.uy;
   in.current_on = sim.ctl.stog != 0;
   in.current_kn = std::hypot(cx, cy) * knots_per_m_s;
@@ -127,7 +129,7 @@ void draw_help(const Sim& sim, Screen& screen, const LatLonText* where) {
   screen.outtextxy(left, y, "HULP                          een toets: terug naar het zeilen");
   y += line_h + 4;
   screen.setcolor(white);
-  for (const char* l : key_lines) {
+  for (const std::string& l : key_lines) {
     screen.outtextxy(left, y, l);
     y += line_h;
   }

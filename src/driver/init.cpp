@@ -74,13 +74,13 @@ void init(Sim& sim, Screen& screen, Host& host, Rng& rng, bool show_title) {
   sim.map.ins.fill(1);
   scenery_extent(sim.world, sim.map);
 
-  sim.vw.smin = 1;
+  sim.sight.smin = 1;
   sim.map.wx = 600;
   sim.map.xm = static_cast<int>(b.xloc * 100);
   sim.map.ym = static_cast<int>(b.yloc * 100);
 
-  w.vis = 2;
-  w.tvis = w.vis;  // the drifting visibility starts from where it is
+  sim.sight.vis = 2;
+  sim.sight.tvis = sim.sight.vis;  // the drifting visibility starts from where it is
   k.shor = std::sqrt(k.kyk) * 7 / 2;
   b.vd = 0;
   b.vl = 0;

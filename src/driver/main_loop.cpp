@@ -10,16 +10,16 @@ namespace vesko {
 
 void run_simulation(Sim& sim, Screen& screen, Host& host, const RunConfig& config, Trace* trace) {
   Driver& d = sim.drv;
-  d.grounding = config.grounding;
-  d.lltog = 1;
+  sim.k.grounding = config.grounding;
+  sim.ctl.lltog = 1;
   d.geluid = 1;
   // Kept: the old pause service calibrated itself on its first use.
   host.delay_ms(1);
 
   sim.boat.xloc = config.start_x;
   sim.boat.yloc = config.start_y;
-  d.xoud = sim.boat.xloc;
-  d.youd = sim.boat.yloc;
+  sim.sight.xoud = sim.boat.xloc;
+  sim.sight.youd = sim.boat.yloc;
   sim.clock.iter = 0;
 
   unsigned seed = config.seed_given ? config.seed
@@ -33,7 +33,7 @@ void run_simulation(Sim& sim, Screen& screen, Host& host, const RunConfig& confi
   init(sim, screen, host, rng, config.show_title);
   d.ind = 0;
   d.et = 0.1;
-  sim.vw.smin = 0.0;
+  sim.sight.smin = 0.0;
   if (trace) trace->start(sim, seed);
 
   for (;;) {
@@ -58,7 +58,7 @@ void run_simulation(Sim& sim, Screen& screen, Host& host, const RunConfig& confi
       // the next tick.
       if (sim.sound.sounds.load() == 0) host.nosound();
       lscape(sim, screen, host, rng);
-      if (d.aground) draw_aground(sim, screen);
+      if (sim.boat.aground) draw_aground(sim, screen);
       readouts(sim, screen);
       int walls = sim.vw.tel;
 
@@ -72,7 +72,7 @@ void run_simulation(Sim& sim, Screen& screen, Host& host, const RunConfig& confi
       screen.setvisualpage(sim.page);
       sim.page = 1 - sim.page;
       screen.setactivepage(sim.page);
-      sim.weather.wkoers = d.wres;
+      sim.weather.wkoers = sim.weather.wres;
     }
     if (kk == 27) break;
   }

@@ -20,9 +20,11 @@
 #include <thread>
 #include <vector>
 
+#include "hosts/page_refresh.h"
+#include "hosts/recorders.h"
+#include "pc/key_buffer.h"
 #include "pc/keyboard.h"
 #include "pc/palette.h"
-#include "hosts/recorders.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 // libdbus keeps the session-bus connection SDL opens (for the screen saver
@@ -86,7 +88,7 @@ void SDLCALL fill_audio(void* user, Uint8* stream, int len) {
 
 // Appends the Latin-1 codes of a UTF-8 text; characters beyond Latin-1 have
 // no code on the PC and are dropped, and so are control characters.
-void latin1_of_utf8(const char* text, TypedKeys& out) {
+void latin1_of_utf8(const char* text, KeyBuffer& out) {
   const auto* p = reinterpret_cast<const unsigned char*>(text);
   while (*p) {
     unsigned cp;
@@ -175,14 +177,7 @@ class QuietStderr {
 }  // namespace
 
 struct WindowHost::Impl {
-  // The recorders open first, so that a log that cannot be written ends the
-  // run before a window appears.
-  Impl(const Screen& s, WindowOptions& o)
-      : screen(s),
-        keys(std::move(o.script), [this](const std::string& f) { write_visible_page(screen, f); }),
-        replay(o.replay),
-        frames(std::move(o.frames_dir)),
-        sound_log(o.sound_log) {}
+  explicit Impl(const Screen& s) : screen(s) {}
   ~Impl() { close(); }
 
   void open(const WindowOptions& o);
@@ -204,15 +199,6 @@ struct WindowHost::Impl {
   void pump();
   void wait_events(int timeout_ms);
   void check_quit();
-  // While a voyage replays, the keys are its own: what is typed meanwhile is
-  // dropped, but Escape ends the run.
-  void check_replay_keys() {
-    if (!replay || !keys.script_running()) return;
-    if (keys.drop_typed(27)) {
-      quit = true;
-      throw ShutdownRequest();
-    }
-  }
 
   // The tone the callback plays. The device plays only while there is one;
   // a paused device still wakes for every buffer, so after a while of
@@ -230,8 +216,7 @@ struct WindowHost::Impl {
   bool window_lost() const { return x_watch.window_gone.load() || x_watch.connection_broken.load(); }
 
   const Screen& screen;
-  TypedKeys keys;
-  bool replay = false;
+  KeyBuffer keys;
   const Clock::time_point started = Clock::now();
 
   bool sdl_video = false;
@@ -251,13 +236,6 @@ struct WindowHost::Impl {
   SDL_AudioDeviceID audio = 0;
   Speaker speaker;
 
-  FrameWriter frames;
-  // Written from the tick thread and the main loop alike; the mutex keeps
-  // the line order the order of the changes. The audio callback never
-  // takes it.
-  SoundLog sound_log;
-  std::mutex sound_log_mutex;
-
   // A key went down whose character, if it has one, comes as text input
   // right after it; without one it is a stroke with code 0.
   bool pending = false;
@@ -266,11 +244,8 @@ struct WindowHost::Impl {
   bool swallow_text = false;
   bool quit = false;
 
-  // What the window shows now: the page, and the screen's count of drawing
-  // on the visible page when it was shown.
-  int shown_page = -1;
-  std::uint64_t shown_drawing = 0;
-  bool dirty = true;
+  // Whether the window still shows the visible page as it stands.
+  PageRefresh shown;
 
   // The device and its state, taken by whichever thread sets the speaker
   // (the tick, the main loop) and by the waits that close it.
@@ -456,10 +431,8 @@ void WindowHost::Impl::close() {
 
 void WindowHost::Impl::present() {
   if (window_lost()) return;  // nothing to draw on
-  shown_page = screen.visualpage();
-  shown_drawing = screen.visible_drawing();
-  dirty = false;
-  const Page& shown = screen.page_pixels(shown_page);
+  shown.shown(screen);
+  const Page& page = screen.page_pixels(screen.visualpage());
 
   // The largest 4:3 rectangle in the window, black bars round it.
   int w = 0, h = 0;
@@ -521,7 +494,7 @@ void WindowHost::Impl::present() {
         continue;
       }
       last = sy;
-      const std::uint8_t* src = shown.data() + sy * screen_width;
+      const std::uint8_t* src = page.data() + sy * screen_width;
       for (int x = 0; x < dest.w; ++x) row[x] = colour[src[column_of[static_cast<std::size_t>(x)]] & 15];
     }
     SDL_UnlockTexture(texture);
@@ -532,13 +505,8 @@ void WindowHost::Impl::present() {
   SDL_RenderPresent(renderer);
 }
 
-// Shows the visible page again when it is not what the window shows: the
-// program may draw straight on the visible page (the dialog does) and only
-// then wait for a key. The screen counts such drawing, so no page is
-// compared.
 void WindowHost::Impl::refresh(bool force) {
-  if (force || dirty || screen.visualpage() != shown_page || screen.visible_drawing() != shown_drawing)
-    present();
+  if (force || shown.due(screen)) present();
 }
 
 void WindowHost::Impl::toggle_fullscreen() {
@@ -552,7 +520,7 @@ void WindowHost::Impl::toggle_fullscreen() {
     SDL_SetWindowSize(window, windowed.w, windowed.h);
     SDL_SetWindowPosition(window, windowed.x, windowed.y);
   }
-  dirty = true;
+  shown.lost();
 }
 
 void WindowHost::Impl::key_down(const SDL_KeyboardEvent& k) {
@@ -618,7 +586,7 @@ void WindowHost::Impl::handle(const SDL_Event& e) {
         case SDL_WINDOWEVENT_SHOWN:
         case SDL_WINDOWEVENT_RESTORED:
         case SDL_WINDOWEVENT_MAXIMIZED:
-          dirty = true;
+          shown.lost();
           break;
         default: break;
       }
@@ -630,13 +598,13 @@ void WindowHost::Impl::handle(const SDL_Event& e) {
       }
       break;
     case SDL_RENDER_TARGETS_RESET:
-      dirty = true;
+      shown.lost();
       break;
     case SDL_RENDER_DEVICE_RESET:
       // The textures are gone with the device; the next showing makes one.
       texture = nullptr;
       texture_w = texture_h = 0;
-      dirty = true;
+      shown.lost();
       break;
     case SDL_KEYDOWN:
       key_down(e.key);
@@ -661,7 +629,7 @@ void WindowHost::Impl::pump() {
   while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) handle(e);
   flush_pending();
   swallow_text = false;
-  if (dirty) present();
+  if (shown.due(screen)) present();
 }
 
 // Sleeps until an event comes or the timeout passes, then takes every event
@@ -683,7 +651,7 @@ void WindowHost::Impl::stop_tick() {
 }
 
 WindowHost::WindowHost(const Screen& screen, WindowOptions options)
-    : impl_(std::make_unique<Impl>(screen, options)) {
+    : impl_(std::make_unique<Impl>(screen)) {
   impl_->open(options);
 }
 
@@ -698,7 +666,6 @@ bool WindowHost::key_waiting() {
   m.pump();
   m.refresh(false);
   m.check_quit();
-  m.check_replay_keys();
   return m.keys.waiting();
 }
 
@@ -707,7 +674,6 @@ int WindowHost::read_key() {
   m.pump();
   m.refresh(false);
   m.check_quit();
-  m.check_replay_keys();
   for (;;) {
     if (const auto code = m.keys.take()) return *code;
     m.wait_events(signal_check_ms);
@@ -758,30 +724,13 @@ void WindowHost::start_tick(std::function<void()> handler) {
 
 void WindowHost::stop_tick() { impl_->stop_tick(); }
 
-void WindowHost::show_page(int page) {
-  // The Screen's visual page is the one shown; it has just been set.
-  impl_->present();
-  if (impl_->frames.active()) impl_->frames.write(impl_->screen.page_pixels(page));
-  std::lock_guard lock(impl_->sound_log_mutex);
-  impl_->sound_log.flush();
-}
+// The Screen's visual page is the one shown; it has just been set.
+void WindowHost::show_page(int) { impl_->present(); }
 
-void WindowHost::finish() {
-  impl_->close();
-  impl_->sound_log.close();
-}
+void WindowHost::shot(const std::string& file) { write_visible_page(impl_->screen, file); }
 
-void WindowHost::speaker(int hz) {
-  Impl& m = *impl_;
-  hz = std::max(0, hz);
-  if (!m.sound_log.active()) {
-    m.set_speaker(hz);
-    return;
-  }
-  std::lock_guard lock(m.sound_log_mutex);
-  m.set_speaker(hz);
-  m.sound_log.change(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - m.started).count(),
-                     hz);
-}
+void WindowHost::finish() { impl_->close(); }
+
+void WindowHost::speaker(int hz) { impl_->set_speaker(std::max(0, hz)); }
 
 }  // namespace vesko

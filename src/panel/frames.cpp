@@ -90,13 +90,13 @@ void instr(const Sim& sim, Screen& screen) {
   logmet(screen);
   zlogmet(sim, screen, sim.boat.vl * 3.6);
   res1(screen);
-  zres1(sim, screen, sim.vw.smin);
+  zres1(sim, screen, sim.sight.smin);
   res2(screen);
   zres2(sim, screen, 0.0);
   kompas(screen);
   zkompas(sim, screen, sim.boat.skoers);
   visib(screen);
-  zvisib(sim, screen, sim.weather.vis);
+  zvisib(sim, screen, sim.sight.vis);
   rudder(screen);
   zrudder(sim, screen, sim.ctl.rud);
   klokken(screen);

@@ -114,10 +114,10 @@ void zres2(const Sim&, Screen& s, double var) { uittextxy(s, 144, 322, f51(var))
 void readouts(const Sim& sim, Screen& s) {
   s.setcolor(light_cyan);
   zlogmet(sim, s, sim.boat.vl * 36 / 10);
-  zres1(sim, s, sim.vw.smin);
+  zres1(sim, s, sim.sight.smin);
   zres2(sim, s, sim.drv.fuel);
   zkompas(sim, s, sim.boat.skoers);
-  zvisib(sim, s, sim.weather.vis);
+  zvisib(sim, s, sim.sight.vis);
   zrudder(sim, s, sim.ctl.rud);
   zklokken(sim, s);
   znavsat(sim, s);

@@ -51,21 +51,20 @@ double first_crossing(const Scenery& world, double x0, double y0, double x1, dou
   return first;
 }
 
-void run_aground(Sim& sim, double x0, double y0) {
-  Motion& b = sim.boat;
+void run_aground(const Scenery& world, Motion& b, double x0, double y0) {
   const double dx = b.xloc - x0, dy = b.yloc - y0;
   const double length = std::hypot(dx, dy);
   if (!(length > 0)) return;  // no way made: aground or not, as before
   int line = -1;
-  const double t = first_crossing(sim.world, x0, y0, b.xloc, b.yloc, &line);
+  const double t = first_crossing(world, x0, y0, b.xloc, b.yloc, &line);
   if (t > 1) {
     // Clear once a step takes the boat away from the line it ran onto: a
     // push towards it that stops short of it leaves the boat aground.
-    const int on = sim.drv.aground_line;
-    if (on < 0 || on >= sim.world.nlyn ||
-        distance_to_line(sim.world, on, b.xloc, b.yloc) > distance_to_line(sim.world, on, x0, y0)) {
-      sim.drv.aground = false;
-      sim.drv.aground_line = -1;
+    const int on = b.aground_line;
+    if (on < 0 || on >= world.nlyn ||
+        distance_to_line(world, on, b.xloc, b.yloc) > distance_to_line(world, on, x0, y0)) {
+      b.aground = false;
+      b.aground_line = -1;
     }
     return;
   }
@@ -77,8 +76,8 @@ void run_aground(Sim& sim, double x0, double y0) {
   b.vx = 0;
   b.vy = 0;
   b.omega = 0;
-  sim.drv.aground = true;
-  sim.drv.aground_line = line;
+  b.aground = true;
+  b.aground_line = line;
 }
 
 }  // namespace vesko

@@ -6,18 +6,27 @@
 
 namespace vesko {
 
-void world_update(Sim& sim, Rng& rng) {
-  sim.clock.iter = sim.clock.iter + 1;
+void begin_pass(World& world, Rng& rng) {
+  world.clock.iter = world.clock.iter + 1;
 
   // Kept: the offset runs from -11 to +9 (mean -1), and the result is not
   // brought back into 0 .. 360; it lasts for this pass only.
-  sim.drv.wres = sim.weather.wkoers;
-  sim.weather.wkoers = sim.weather.wkoers + (rng.next() % 21) - 11;
+  Weather& w = world.weather;
+  w.wres = w.wkoers;
+  w.wkoers = w.wkoers + (rng.next() % 21) - 11;
+  w.gust = rng.next();
+}
 
-  calc1(sim, rng);
-  const double x0 = sim.boat.xloc, y0 = sim.boat.yloc;
-  move_boat(sim, rng);
-  if (sim.drv.grounding) run_aground(sim, x0, y0);
+void end_pass(World& world, int dt) {
+  world.clock.tod = world.clock.tod + dt;
+  world.clock.sw = world.clock.sw + dt;
+}
+
+void sail(const World& world, Yacht& yacht, Rng& rng) {
+  calc1(world, yacht);
+  const double x0 = yacht.boat.xloc, y0 = yacht.boat.yloc;
+  move_yacht(world, yacht, rng);
+  if (world.k.grounding) run_aground(world.world, yacht.boat, x0, y0);
 }
 
 namespace {
@@ -45,10 +54,10 @@ void limit_step(int& dt, double rate, double most) {
 
 // Speed, leeway, turn rate and heading over one step, the heading's random
 // wander, and the hull speed; then the velocity through the water.
-void integrate(Sim& sim, Rng& rng, double acc, double qacc) {
-  Motion& b = sim.boat;
-  Controls& c = sim.ctl;
-  const Ship& ship = sim.ship;
+void integrate(const World& world, Yacht& yacht, Rng& rng, double acc, double qacc) {
+  Motion& b = yacht.boat;
+  Controls& c = yacht.ctl;
+  const Ship& ship = yacht.ship;
   // The hull speed from the waterline length, as the boat model derives it.
   const double vmax = std::sqrt(2.5 * ship.lw);
 
@@ -82,57 +91,54 @@ void integrate(Sim& sim, Rng& rng, double acc, double qacc) {
   if (acc > 0 && b.vl > vmax) b.vl = vmax;
   if (acc < 0 && b.vl < -vmax) b.vl = -vmax;
 
-  b.thet = (90 - b.skoers) / sim.k.rad;
+  b.thet = (90 - b.skoers) / world.k.rad;
   b.vx = b.vl * math::cos(b.thet) - b.vd * math::sin(b.thet);
   b.vy = b.vl * math::sin(b.thet) + b.vd * math::cos(b.thet);
 }
 
 // The boat moves with its velocity and the current, which weakens linearly
 // within 1 km of the shore.
-void drift_with_current(Sim& sim) {
-  Motion& b = sim.boat;
-  const Controls& c = sim.ctl;
+void drift_with_current(const World& world, Yacht& yacht) {
+  Motion& b = yacht.boat;
+  const Controls& c = yacht.ctl;
   double xcor = 0, ycor = 0;
   if (c.stog != 0) {
-    double f = sim.vw.smin > 1 ? 1 : sim.vw.smin;
-    xcor = f * sim.weather.ux;
-    ycor = f * sim.weather.uy;
+    double f = yacht.sight.smin > 1 ? 1 : yacht.sight.smin;
+    xcor = f * world.weather.ux;
+    ycor = f * world.weather.uy;
   }
-  sim.drv.xcor = xcor;
-  sim.drv.ycor = ycor;
+  b.xcor = xcor;
+  b.ycor = ycor;
   b.xloc = b.xloc + (b.vx + xcor) * c.dt / 1000;
   b.yloc = b.yloc + (b.vy + ycor) * c.dt / 1000;
 }
 
 // With the automatic rescan on, more than 1 km from the last full scan asks
 // the view for a new one.
-void request_rescan(Sim& sim) {
-  Driver& d = sim.drv;
-  if (d.lltog != 1) return;
-  double dx = sim.boat.xloc - d.xoud, dy = sim.boat.yloc - d.youd;
+void request_rescan(Yacht& yacht) {
+  Sight& s = yacht.sight;
+  if (yacht.ctl.lltog != 1) return;
+  double dx = yacht.boat.xloc - s.xoud, dy = yacht.boat.yloc - s.youd;
   if (dx * dx + dy * dy > 1) {
-    sim.ctl.ltog = 1;
-    d.xoud = sim.boat.xloc;
-    d.youd = sim.boat.yloc;
+    yacht.ctl.ltog = 1;
+    s.xoud = yacht.boat.xloc;
+    s.youd = yacht.boat.yloc;
   }
 }
 
 // The visibility moves towards its target by the fraction (metres sailed
 // in this step) / 2000.
-void drift_visibility(Sim& sim, Rng& rng) {
-  Weather& w = sim.weather;
-  if (sim.ctl.vtog != 1) return;
+void drift_visibility(Yacht& yacht, Rng& rng) {
+  Sight& w = yacht.sight;
+  if (yacht.ctl.vtog != 1) return;
   if (rng.next() < 2000) w.tvis = rng.next() / 6000.0 + 0.1;
-  double dvis = (w.tvis - w.vis) * sim.boat.vl * sim.ctl.dt / 2000;
+  double dvis = (w.tvis - w.vis) * yacht.boat.vl * yacht.ctl.dt / 2000;
   w.vis = w.vis + dvis;
   if (w.vis < 0.1) w.vis = 0.1;
 }
 
-void advance_clocks(Sim& sim) {
-  sim.clock.tod = sim.clock.tod + sim.ctl.dt;
-  sim.clock.sw = sim.clock.sw + sim.ctl.dt;
-}
-
+// The picture's swell and roll, from the own boat's heading, heel and shore
+// distance; no motion depends on them.
 void swell_and_roll(Sim& sim) {
   ViewState& v = sim.vw;
   const double rad = sim.k.rad;
@@ -140,7 +146,7 @@ void swell_and_roll(Sim& sim) {
     // The swell: a nine-step pitching cycle, strongest with the current
     // ahead or astern, none within 0.1 km of the shore.
     double alfa = (sim.weather.ua - 90 + sim.boat.skoers) / rad;
-    double a = std::trunc(sim.k.dmax * (10 * v.smin - 1) / 10);
+    double a = std::trunc(sim.k.dmax * (10 * sim.sight.smin - 1) / 10);
     if (a > sim.k.dmax) a = sim.k.dmax;
     if (a < 0) a = 0;
     v.dein = static_cast<int>(math::sin(40.0 * static_cast<double>(sim.clock.iter % 9) / rad) * a *
@@ -154,10 +160,9 @@ void swell_and_roll(Sim& sim) {
 
 }  // namespace
 
-void move_boat(Sim& sim, Rng& rng) {
-  const Motion& b = sim.boat;
-  const Ship& ship = sim.ship;
-  engine_sound_flags(sim);
+void move_yacht(const World& world, Yacht& yacht, Rng& rng) {
+  const Motion& b = yacht.boat;
+  const Ship& ship = yacht.ship;
 
   // Braking and going astern are weaker than driving ahead.
   const double acc = b.langs > 0 ? 10 * b.langs / ship.wt : 7 * b.langs / ship.wt;
@@ -165,14 +170,27 @@ void move_boat(Sim& sim, Rng& rng) {
   // One step changes the speed by at most about 1 m/s and the turn rate by
   // at most about 10 degrees/s. Kept: the turn rule's rate is the change of
   // the turn rate over the step as the speed rule left it (dt * qacc).
-  limit_step(sim.ctl.dt, acc, 1);
-  limit_step(sim.ctl.dt, sim.ctl.dt * qacc, 10);
+  limit_step(yacht.ctl.dt, acc, 1);
+  limit_step(yacht.ctl.dt, yacht.ctl.dt * qacc, 10);
 
-  integrate(sim, rng, acc, qacc);
-  drift_with_current(sim);
-  request_rescan(sim);
-  drift_visibility(sim, rng);
-  advance_clocks(sim);
+  integrate(world, yacht, rng, acc, qacc);
+  drift_with_current(world, yacht);
+  request_rescan(yacht);
+  drift_visibility(yacht, rng);
+}
+
+void move_boat(Sim& sim, Rng& rng) {
+  engine_sound_flags(sim);
+  move_yacht(sim, sim, rng);
+  end_pass(sim, sim.ctl.dt);
+  swell_and_roll(sim);
+}
+
+void world_update(Sim& sim, Rng& rng) {
+  begin_pass(sim, rng);
+  engine_sound_flags(sim);
+  sail(sim, sim, rng);
+  end_pass(sim, sim.ctl.dt);
   swell_and_roll(sim);
 }
 

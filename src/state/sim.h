@@ -1,12 +1,21 @@
 #pragma once
 // The whole simulation state as plain aggregates. Members keep the names the
 // program has always used for them (skoers, vl, alfmaxg, ...): they are its
-// vocabulary. Each struct is written by the subsystem named above it; every
-// other subsystem only reads it, with these exceptions, each a hand-over:
+// vocabulary. The state is in two values and the program's own parts:
+//   - World: what every boat of a run shares (the scenery, the constants and
+//     rules of the run, the weather, the clocks);
+//   - Yacht: one boat (hull and rig, motion, controls, and what it alone sees
+//     of the world: its visibility and its distance to the shore);
+//   - Sim: one World and the own Yacht, with the view, the map, the driver's
+//     flags and the engine sound.
+// Each struct is written by the subsystem named above it; every other
+// subsystem only reads it, with these exceptions, each a hand-over:
 //   - the driver's start-up gives every struct its starting values;
 //   - Controls::ltog and Controls::baknr are one-shot requests to the view:
 //     keys (and, for ltog, the world update after 1 km) set them, and the
 //     view clears them once it has served them;
+//   - the view measures the shore distance (Sight::smin) that the world
+//     update weakens the current by;
 //   - the world update shortens Controls::dt to its step limits and moves
 //     the picture's swell and roll (ViewState::dein, rol); the main loop
 //     keeps the pass's pause in ViewState::tel;
@@ -45,6 +54,7 @@ struct Constants {
   double shor = 7;                          // horizon distance, km: sqrt(kyk) * 7 / 2
   int dmax = 16;                            // largest swell offset of the picture, pixels
   double rmax = 20;                         // heel (radians) to roll of the picture
+  bool grounding = false;                   // --grounding: land stops a boat
 };
 
 // The six main dimensions and everything derived from them (boat model).
@@ -66,6 +76,9 @@ struct Motion {
   double roer = 0;
   double alfag = 0, alfaf = 0;  // sail angles to the centreline, degrees
   double zkoers = 0, inval = 0;
+  double xcor = 0, ycor = 0;  // current applied in the last step, m/s east, north
+  bool aground = false;       // stopped by land (--grounding), and not yet away from it
+  int aground_line = -1;      // the scenery line it ran onto
 };
 
 // What the keys set.
@@ -81,23 +94,32 @@ struct Controls {
   int dt = 1;                       // simulated seconds per pass, at least 1
   int vtog = 0, stog = 1, gtog = 0, kvtog = 1;
   int ltog = 1;   // full scan request, cleared by the view after the scan
+  int lltog = 1;  // automatic full scan after 1 km
   int baknr = 0;  // radio bearing request: beacon slot 1 .. 9, 0 none; cleared by the view
 };
 
-// Wind, current and visibility.
+// Wind and current.
 struct Weather {
   double wind = 12;    // mean wind speed, m/s, 10 .. 16
   double wkoers = 0;   // compass direction the wind blows from (disturbed within a pass)
+  double wres = 0;     // undisturbed wind direction of this pass
+  int gust = 0;        // this pass's gust draw, 0 .. 32767: the wind is (gust mod 5) - 2 m/s off its mean
   double ua = 0;       // direction the current flows to, from x towards y, degrees
   double ux = 0, uy = 0;
+};
+
+// What one boat sees of the world: how far (its visibility, which its keys
+// set or which drifts as it sails) and the nearest shore.
+struct Sight {
   double vis = 2;      // visibility, km, at least 0.1
   double tvis = 2;     // target of the drifting visibility
+  double smin = 0;     // distance to the nearest shore line, km; 320 = not measured
+  double xoud = 0, youd = 0;  // position of the last full scan
 };
 
 // The outside view's state that lives from pass to pass.
 struct ViewState {
   std::array<int, max_lines> stat{};  // candidate flag per scenery line
-  double smin = 0;                    // distance to the nearest shore line, km; 320 = not measured
   int tel = 0;                        // walls of the last pass, then the pass's pause in ms
   int dein = 0;                       // swell offset of the picture, pixels
   double rol = 0;                     // roll of the picture, degrees
@@ -113,6 +135,8 @@ struct MapState {
   std::array<int, 10> ins{1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
 };
 
+// The run's time; the stopwatch beside it is the one the panel shows and "w"
+// resets.
 struct Clocks {
   long iter = 0;  // simulated passes
   long tod = 0;   // simulated time of day, s
@@ -123,16 +147,9 @@ struct Clocks {
 struct Driver {
   int kk = 0;      // key of this pass
   int ind = 0;     // paused: the next key read waits
-  int lltog = 1;   // automatic full scan after 1 km
   int geluid = 1;  // engine sound allowed
-  double xoud = 0, youd = 0;  // position of the last full scan
-  double xcor = 0, ycor = 0;  // current applied in the last step, m/s east, north
   double et = 0.1;            // smallest visibility and finest step, km
-  double wres = 0;            // undisturbed wind direction of this pass
   double fuel = 0;            // reserve: nothing changes it
-  bool grounding = false;     // --grounding: the boat runs aground on land
-  bool aground = false;       // stopped by land, and not yet away from it
-  int aground_line = -1;      // the scenery line it ran onto
 };
 
 // The two words the timer tick reads while the main loop writes them.
@@ -148,16 +165,28 @@ struct EngineSound {
 using WindowTable = std::array<std::array<int, 4>, 6>;
 constexpr WindowTable start_windows{{{0, 0, 639, 349}, {16, 8, 624, 228}, {16, 244, 624, 343}}};
 
-struct Sim {
+// What every boat of a run shares: one scenery, one set of rules, one wind
+// and current, one time. The world part of a pass advances it.
+struct World {
   Scenery world;
   Constants k;
+  Weather weather;
+  Clocks clock;
+};
+
+// One boat: what the boat part of a pass moves, given the world.
+struct Yacht {
   Ship ship;
   Motion boat;
   Controls ctl;
-  Weather weather;
+  Sight sight;
+};
+
+// The program's own run: one world, the own yacht in it, and what the
+// program shows and plays of them.
+struct Sim : World, Yacht {
   ViewState vw;
   MapState map;
-  Clocks clock;
   Driver drv;
   EngineSound sound;
   WindowTable rmcoor = start_windows;

@@ -85,15 +85,15 @@ Camera camera_setup(Sim& sim) {
   c.ssr = math::sin(sim.vw.rol / c.rad);
   c.lcr = static_cast<std::int64_t>(c.ccr * 1000);
   c.lsr = static_cast<std::int64_t>(c.ssr * 1000);
-  c.vis = sim.weather.vis;
-  c.ivis = trunc_int(sim.weather.vis * 100);
+  c.vis = sim.sight.vis;
+  c.ivis = trunc_int(sim.sight.vis * 100);
   c.ixloc = trunc_int(sim.boat.xloc * 100);
   c.iyloc = trunc_int(sim.boat.yloc * 100);
   c.kyk = sim.k.kyk;
   c.shor = sim.k.shor;
   c.dein = sim.vw.dein;
   c.stog = sim.ctl.stog != 0;
-  sim.vw.smin = 320.0;
+  sim.sight.smin = 320.0;
   return c;
 }
 
@@ -284,9 +284,9 @@ void process_line(Sim& sim, const Camera& c, int ia, int ib, bool bare, DrawTabl
   }
 
   // Measured before any culling: a shore behind the boat is a shore too.
-  if (c.stog && may_be_nearer(e1.x, e1.y, e2.x, e2.y, sim.vw.smin)) {
+  if (c.stog && may_be_nearer(e1.x, e1.y, e2.x, e2.y, sim.sight.smin)) {
     double d = line_distance(e1.x, e1.y, e2.x, e2.y);
-    if (d < sim.vw.smin) sim.vw.smin = d;
+    if (d < sim.sight.smin) sim.sight.smin = d;
   }
 
   if (e1.y <= 0 && e2.y <= 0) return;
@@ -355,7 +355,7 @@ void process_point_object(Sim& sim, const Camera& c, int n, DrawTable& table) {
     Projected p = project(c, e1, s1, ho1, e2, s2, ho2);
     // kept: heel and swell depend on the shore distance reached so far in
     // this pass, so on which lines come earlier in the scenery.
-    if (c.stog && sim.vw.smin > 0.1) {
+    if (c.stog && sim.sight.smin > 0.1) {
       p.b1 = heel_int(c, p.b1, p.col1) + c.dein;
       p.t1 = heel_int(c, p.t1, p.col1) + c.dein;
       p.b2 = heel_int(c, p.b2, p.col2) + c.dein;

@@ -42,7 +42,7 @@ bool may_be_nearer(double x1, double y1, double x2, double y2, double s);
 bool sunk(double shor, double s, double h);
 
 // Geometry of one pass: camera set-up, then every line into walls. Sets
-// sim.vw.smin, sim.vw.cc and sim.vw.ss, rewrites sim.vw.stat (a full scan
+// sim.sight.smin, sim.vw.cc and sim.vw.ss, rewrites sim.vw.stat (a full scan
 // when sim.ctl.ltog is set; lscape clears it afterwards). Does not draw.
 void build_walls(Sim& sim, DrawTable& table);
 

@@ -62,8 +62,8 @@ std::unique_ptr<Sim> sailing(double skoers, double vx, double vy, double xcor, d
   sim->boat.skoers = skoers;
   sim->boat.vx = vx;
   sim->boat.vy = vy;
-  sim->drv.xcor = xcor;
-  sim->drv.ycor = ycor;
+  sim->boat.xcor = xcor;
+  sim->boat.ycor = ycor;
   sim->weather.wind = 10;
   sim->weather.wkoers = wkoers;
   return sim;

@@ -45,9 +45,9 @@ const CommandCase command_cases[] = {
     {"view_port_quarter", none, '1', [](const Sim& s) { EXPECT_EQ(s.ctl.view, 135); }, false},
     {"view_port", none, '4', [](const Sim& s) { EXPECT_EQ(s.ctl.view, 90); }, false},
     {"view_45_port", none, '7', [](const Sim& s) { EXPECT_EQ(s.ctl.view, 45); }, false},
-    {"auto_rescan_toggle", none, 'L', [](const Sim& s) { EXPECT_EQ(s.drv.lltog, 0); }, false},
+    {"auto_rescan_toggle", none, 'L', [](const Sim& s) { EXPECT_EQ(s.ctl.lltog, 0); }, false},
     {"rescan_now", [](Sim& s) { s.ctl.ltog = 0; s.boat.xloc = 3; s.boat.yloc = 4; }, 'l',
-     [](const Sim& s) { EXPECT_EQ(s.ctl.ltog, 1); EXPECT_EQ(s.drv.xoud, 3); EXPECT_EQ(s.drv.youd, 4); }, false},
+     [](const Sim& s) { EXPECT_EQ(s.ctl.ltog, 1); EXPECT_EQ(s.sight.xoud, 3); EXPECT_EQ(s.sight.youd, 4); }, false},
     {"sea_state", none, 'c', [](const Sim& s) { EXPECT_EQ(s.ctl.stog, 0); }, false},
     {"mute", none, 'x', [](const Sim& s) { EXPECT_EQ(s.drv.geluid, 0); }, false},
     {"stop_running_engine", [](Sim& s) { s.ctl.rpm = 1200; s.ctl.mot = 1; s.ctl.mtog = 1; }, 's',
@@ -63,24 +63,24 @@ const CommandCase command_cases[] = {
      [](const Sim& s) { EXPECT_EQ(s.ctl.rpm, 600); EXPECT_EQ(s.ctl.mtog, 0); }, false},
     {"pause", none, 'p', [](const Sim& s) { EXPECT_EQ(s.drv.ind, 1); }, false},
     {"bearing_scale", none, 'g', [](const Sim& s) { EXPECT_EQ(s.ctl.gtog, 1); }, false},
-    {"auto_vis_on", [](Sim& s) { s.weather.vis = 3.7; }, 'V',
-     [](const Sim& s) { EXPECT_EQ(s.ctl.vtog, 1); EXPECT_DOUBLE_EQ(s.weather.vis, 3.7); }, false},
-    {"auto_vis_off_onto_grid", [](Sim& s) { s.ctl.vtog = 1; s.weather.vis = 3.7; }, 'V',
-     [](const Sim& s) { EXPECT_EQ(s.ctl.vtog, 0); EXPECT_DOUBLE_EQ(s.weather.vis, 3); }, false},
-    {"vis_up_fine", [](Sim& s) { s.weather.vis = 0.5; s.ctl.ltog = 0; }, 'v',
-     [](const Sim& s) { EXPECT_DOUBLE_EQ(s.weather.vis, 0.6); EXPECT_EQ(s.ctl.ltog, 1); }, true},
-    {"vis_up_km", [](Sim& s) { s.weather.vis = 2; }, 'v', [](const Sim& s) { EXPECT_DOUBLE_EQ(s.weather.vis, 3); }, true},
-    {"vis_up_even", [](Sim& s) { s.weather.vis = 10; }, 'v', [](const Sim& s) { EXPECT_DOUBLE_EQ(s.weather.vis, 12); }, true},
+    {"auto_vis_on", [](Sim& s) { s.sight.vis = 3.7; }, 'V',
+     [](const Sim& s) { EXPECT_EQ(s.ctl.vtog, 1); EXPECT_DOUBLE_EQ(s.sight.vis, 3.7); }, false},
+    {"auto_vis_off_onto_grid", [](Sim& s) { s.ctl.vtog = 1; s.sight.vis = 3.7; }, 'V',
+     [](const Sim& s) { EXPECT_EQ(s.ctl.vtog, 0); EXPECT_DOUBLE_EQ(s.sight.vis, 3); }, false},
+    {"vis_up_fine", [](Sim& s) { s.sight.vis = 0.5; s.ctl.ltog = 0; }, 'v',
+     [](const Sim& s) { EXPECT_DOUBLE_EQ(s.sight.vis, 0.6); EXPECT_EQ(s.ctl.ltog, 1); }, true},
+    {"vis_up_km", [](Sim& s) { s.sight.vis = 2; }, 'v', [](const Sim& s) { EXPECT_DOUBLE_EQ(s.sight.vis, 3); }, true},
+    {"vis_up_even", [](Sim& s) { s.sight.vis = 10; }, 'v', [](const Sim& s) { EXPECT_DOUBLE_EQ(s.sight.vis, 12); }, true},
     {"vis_up_ignored_when_automatic", [](Sim& s) { s.ctl.vtog = 1; s.ctl.ltog = 0; }, 'v',
-     [](const Sim& s) { EXPECT_DOUBLE_EQ(s.weather.vis, 2); EXPECT_EQ(s.ctl.ltog, 0); }, false},
-    {"vis_down_even", [](Sim& s) { s.weather.vis = 14; }, 'u', [](const Sim& s) { EXPECT_DOUBLE_EQ(s.weather.vis, 12); }, true},
-    {"vis_down_km", [](Sim& s) { s.weather.vis = 3; s.ctl.ltog = 0; }, 'u',
-     [](const Sim& s) { EXPECT_DOUBLE_EQ(s.weather.vis, 2); EXPECT_EQ(s.ctl.ltog, 0); }, true},
-    {"vis_down_floor", [](Sim& s) { s.weather.vis = 0.15; }, 'u', [](const Sim& s) { EXPECT_DOUBLE_EQ(s.weather.vis, 0.1); }, true},
-    {"vis_down_at_floor_runs_pass", [](Sim& s) { s.weather.vis = 0.1; }, 'u',
-     [](const Sim& s) { EXPECT_DOUBLE_EQ(s.weather.vis, 0.1); }, false},
-    {"vis_down_works_when_automatic", [](Sim& s) { s.ctl.vtog = 1; s.weather.vis = 3; }, 'u',
-     [](const Sim& s) { EXPECT_DOUBLE_EQ(s.weather.vis, 2); }, true},
+     [](const Sim& s) { EXPECT_DOUBLE_EQ(s.sight.vis, 2); EXPECT_EQ(s.ctl.ltog, 0); }, false},
+    {"vis_down_even", [](Sim& s) { s.sight.vis = 14; }, 'u', [](const Sim& s) { EXPECT_DOUBLE_EQ(s.sight.vis, 12); }, true},
+    {"vis_down_km", [](Sim& s) { s.sight.vis = 3; s.ctl.ltog = 0; }, 'u',
+     [](const Sim& s) { EXPECT_DOUBLE_EQ(s.sight.vis, 2); EXPECT_EQ(s.ctl.ltog, 0); }, true},
+    {"vis_down_floor", [](Sim& s) { s.sight.vis = 0.15; }, 'u', [](const Sim& s) { EXPECT_DOUBLE_EQ(s.sight.vis, 0.1); }, true},
+    {"vis_down_at_floor_runs_pass", [](Sim& s) { s.sight.vis = 0.1; }, 'u',
+     [](const Sim& s) { EXPECT_DOUBLE_EQ(s.sight.vis, 0.1); }, false},
+    {"vis_down_works_when_automatic", [](Sim& s) { s.ctl.vtog = 1; s.sight.vis = 3; }, 'u',
+     [](const Sim& s) { EXPECT_DOUBLE_EQ(s.sight.vis, 2); }, true},
     {"stopwatch", [](Sim& s) { s.clock.sw = 99; s.clock.tod = 99; }, 'w',
      [](const Sim& s) { EXPECT_EQ(s.clock.sw, 0); EXPECT_EQ(s.clock.tod, 99); }, false},
     {"dt_down_floor", none, '-', [](const Sim& s) { EXPECT_EQ(s.ctl.dt, 1); }, true},
@@ -128,11 +128,11 @@ TEST(CommandSequences, VisibilityNeverFallsBelowTheSmallestStep) {
   // Ten steps of 0.1 from 0.1 leave the visibility a hair below 1.1; one
   // step down must still stop at 0.1.
   auto rig = std::make_unique<Rig>();
-  rig->sim.weather.vis = 0.1;
+  rig->sim.sight.vis = 0.1;
   for (int i = 0; i < 10; ++i) apply_command(rig->sim, rig->screen, rig->host, 'v');
-  EXPECT_LT(rig->sim.weather.vis, 1.1);
+  EXPECT_LT(rig->sim.sight.vis, 1.1);
   apply_command(rig->sim, rig->screen, rig->host, 'u');
-  EXPECT_DOUBLE_EQ(rig->sim.weather.vis, 0.1);
+  EXPECT_DOUBLE_EQ(rig->sim.sight.vis, 0.1);
 }
 
 TEST(CommandSequences, RadioBearingTakesTheFollowingDigitOnly) {

@@ -41,7 +41,7 @@ TEST(Instruments, WindCurrentAndWayOverTheGround) {
     sim.boat.vx = c.vx;
     sim.boat.vy = c.vy;
     sim.ctl.stog = c.stog;
-    sim.vw.smin = c.smin;
+    sim.sight.smin = c.smin;
     sim.weather.ux = c.ux;
     sim.weather.uy = c.uy;
     const Instruments in = instruments(sim);
@@ -160,8 +160,8 @@ TEST(Grounding, StopsShortOfTheLineUntilAStepTakesItAway) {
   sim.boat.omega = 2;
   sim.boat.xloc = 0.05;  // the step ran from -0.05 to 0.05 km
   sim.boat.yloc = 0.5;
-  run_aground(sim, -0.05, 0.5);
-  EXPECT_TRUE(sim.drv.aground);
+  run_aground(sim.world, sim.boat, -0.05, 0.5);
+  EXPECT_TRUE(sim.boat.aground);
   EXPECT_LT(sim.boat.xloc, 0);  // on its own side
   EXPECT_GT(sim.boat.xloc, -0.002);
   EXPECT_EQ(sim.boat.yloc, 0.5);
@@ -171,24 +171,24 @@ TEST(Grounding, StopsShortOfTheLineUntilAStepTakesItAway) {
   // Pushed on again: stays on its side, still aground.
   const double x = sim.boat.xloc;
   sim.boat.xloc = x + 0.01;
-  run_aground(sim, x, 0.5);
-  EXPECT_TRUE(sim.drv.aground);
+  run_aground(sim.world, sim.boat, x, 0.5);
+  EXPECT_TRUE(sim.boat.aground);
   EXPECT_LT(sim.boat.xloc, 0);
   // No way made at all: as it was.
-  run_aground(sim, sim.boat.xloc, 0.5);
-  EXPECT_TRUE(sim.drv.aground);
+  run_aground(sim.world, sim.boat, sim.boat.xloc, 0.5);
+  EXPECT_TRUE(sim.boat.aground);
   // Creeping on towards the line without reaching it: still aground.
   const double creep = sim.boat.xloc;
   sim.boat.xloc = creep + 0.0002;
-  run_aground(sim, creep, 0.5);
-  EXPECT_TRUE(sim.drv.aground);
+  run_aground(sim.world, sim.boat, creep, 0.5);
+  EXPECT_TRUE(sim.boat.aground);
   EXPECT_EQ(sim.boat.xloc, creep + 0.0002);
   // Astern, away from the line: clear.
   const double here = sim.boat.xloc;
   sim.boat.xloc = here - 0.01;
   sim.boat.vl = -0.5;
-  run_aground(sim, here, 0.5);
-  EXPECT_FALSE(sim.drv.aground);
+  run_aground(sim.world, sim.boat, here, 0.5);
+  EXPECT_FALSE(sim.boat.aground);
   EXPECT_EQ(sim.boat.xloc, here - 0.01);
   EXPECT_EQ(sim.boat.vl, -0.5);
 }
@@ -197,7 +197,7 @@ TEST(Grounding, OnlyWithTheOptionDoesTheStepLookAtTheCoast) {
   for (bool option : {false, true}) {
     auto sim = std::make_unique<Sim>();
     sim->world = coast();
-    sim->drv.grounding = option;
+    sim->k.grounding = option;
     sim->ship.lw = 10;
     sim->ship.wt = 6000;
     sim->ship.mt = 3370.83;
@@ -211,7 +211,7 @@ TEST(Grounding, OnlyWithTheOptionDoesTheStepLookAtTheCoast) {
     Rng rng(1);
     world_update(*sim, rng);
     EXPECT_EQ(sim->boat.xloc < 0, option) << sim->boat.xloc;
-    EXPECT_EQ(sim->drv.aground, option);
+    EXPECT_EQ(sim->boat.aground, option);
   }
 }
 

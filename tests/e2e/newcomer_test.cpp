@@ -231,7 +231,7 @@ TEST_F(Newcomer, TextFormSailsAsTheBinaryDoes) {
 TEST_F(Newcomer, HelpNamesEveryKeyTheWayItActs) {
   Result r = vesko({"--help"});
   EXPECT_EQ(r.status, 0);
-  for (const char* words : {"] [        let the sheet out / take it in", "} {        the same", "F1",
+  for (const char* words : {"] [               let the sheet out / take it in", "} {               the same", "F1",
                             "--grounding", "--list-sceneries"})
     EXPECT_NE(r.out.find(words), std::string::npos) << words << "\n" << r.out;
 }

@@ -206,7 +206,7 @@ TEST(Frames, RudderScaleTicks) {
 
 TEST(Instr, ClearsThePanelAndDrawsItComplete) {
   Sim sim;
-  sim.vw.smin = 320.0;
+  sim.sight.smin = 320.0;
   auto s = screen();
   paint(*s, magenta);
   s->setcolor(white);

@@ -220,8 +220,8 @@ TEST(Readouts, MainLoopPass) {
   Sim sim;
   sim.boat.vl = 1;
   sim.boat.skoers = 359.5;
-  sim.vw.smin = 2.5;
-  sim.weather.vis = 3;
+  sim.sight.smin = 2.5;
+  sim.sight.vis = 3;
   sim.ctl.rud = 80;
   sim.clock.tod = 3725;
   sim.clock.sw = 60;

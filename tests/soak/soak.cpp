@@ -239,6 +239,7 @@ class Checker {
     const Motion& b = sim.boat;
     const Controls& c = sim.ctl;
     const Weather& w = sim.weather;
+    const Sight& sight = sim.sight;
     const ViewState& v = sim.vw;
     const MapState& m = sim.map;
     const Driver& d = sim.drv;
@@ -258,9 +259,9 @@ class Checker {
         {"inval", b.inval},
         {"alfmaxf", c.alfmaxf}, {"alfmaxg", c.alfmaxg}, {"ffc", c.ffc}, {"fgc", c.fgc},
         {"wind", w.wind}, {"wkoers", w.wkoers}, {"ua", w.ua}, {"ux", w.ux}, {"uy", w.uy},
-        {"vis", w.vis}, {"tvis", w.tvis},
-        {"smin", v.smin}, {"rol", v.rol}, {"cc", v.cc}, {"ss", v.ss},
-        {"xoud", d.xoud}, {"youd", d.youd}, {"et", d.et}, {"wres", d.wres}, {"fuel", d.fuel},
+        {"vis", sight.vis}, {"tvis", sight.tvis},
+        {"smin", sight.smin}, {"rol", v.rol}, {"cc", v.cc}, {"ss", v.ss},
+        {"xoud", sight.xoud}, {"youd", sight.youd}, {"et", d.et}, {"wres", w.wres}, {"fuel", d.fuel},
     };
     for (const auto& [name, value] : reals)
       if (!std::isfinite(value)) fail(name, value, "not finite");
@@ -272,14 +273,14 @@ class Checker {
     range("fgc", c.fgc, 0, 1);
     // The world update lowers dt to what the motion allows, never above 1000.
     range("dt", c.dt, 1, 1000);
-    if (!(w.vis >= 0.1)) fail("vis", w.vis, "below 0.1");
-    if (!(w.tvis >= 0.1)) fail("tvis", w.tvis, "below 0.1");
+    if (!(sight.vis >= 0.1)) fail("vis", sight.vis, "below 0.1");
+    if (!(sight.tvis >= 0.1)) fail("tvis", sight.tvis, "below 0.1");
     range("skoers", b.skoers, 0, 360);
     range("baknr", c.baknr, 0, 9);
     const std::pair<const char*, int> toggles[] = {
         {"ztog", c.ztog}, {"mtog", c.mtog}, {"vtog", c.vtog}, {"ltog", c.ltog},
         {"stog", c.stog}, {"gtog", c.gtog}, {"kvtog", c.kvtog}, {"ind", d.ind},
-        {"lltog", d.lltog}, {"geluid", d.geluid}, {"page", sim.page},
+        {"lltog", c.lltog}, {"geluid", d.geluid}, {"page", sim.page},
     };
     for (const auto& [name, value] : toggles) range(name, value, 0, 1);
     // The outside view clears ltog in every pass it draws.
@@ -298,7 +299,7 @@ class Checker {
     if (sink_.walls < 0 || sink_.walls > max_walls) fail("walls", static_cast<double>(sink_.walls), "outside 0 .. 200");
     if (sink_.null_seen) fail("trace", 0, "printed a value that is not finite");
     range("dein", v.dein, -sim.k.dmax, sim.k.dmax);
-    if (!(v.smin >= 0)) fail("smin", v.smin, "negative");
+    if (!(sight.smin >= 0)) fail("smin", sight.smin, "negative");
     if (std::fabs(v.cc) > 1 || std::fabs(v.ss) > 1) fail("cc", v.cc, "not a cosine");
 
     // "-" stops at 31500; the overview ("5") may be wider.

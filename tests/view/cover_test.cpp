@@ -117,7 +117,7 @@ TEST(WallCover, BenchmarkScenesPaintTheSamePage) {
       sim->boat.yloc = scene.y;
       sim->boat.skoers = scene.skoers + 45 * turn;
       sim->ctl.view = 360;
-      sim->weather.vis = scene.vis;
+      sim->sight.vis = scene.vis;
       sim->ctl.ltog = 1;
       sim->vw.rol = turn % 2 ? 6 : 0;
       DrawTable table;

@@ -44,14 +44,14 @@ TEST(ViewGeometry, HillBeyondTheHorizonLosesItsCurvatureDrop) {
   // Eye 4 m, horizon 7 km, visibility 15 km: a 20 m hill at 12 km drops
   // (12 - 7)^2 / 12.4 = 2.0 m and shows its top 14.0 m above eye level.
   Scene s;
-  s.sim->weather.vis = 15;
+  s.sim->sight.vis = 15;
   s.line(-0.05, 12, 20, 0.05, 12, 20);
   auto t = s.walls();
   ASSERT_EQ(t->np, 1);
   expect_wall(t->walls[0], {319, 114, 113, 320, 114, 113, 2400});
   EXPECT_EQ(t->walls[0].kleur, 2);
   EXPECT_FALSE(t->walls[0].bare);
-  EXPECT_NEAR(s.sim->vw.smin, 12.0, 1e-9);
+  EXPECT_NEAR(s.sim->sight.smin, 12.0, 1e-9);
 }
 
 struct ClipCase {
@@ -148,7 +148,7 @@ TEST(ViewGeometry, EndAtTheEyeGetsTheRowsOfANearEnd) {
   EXPECT_EQ(w.yyb1, 228);
   EXPECT_EQ(w.yyt1, 8);
   EXPECT_EQ(w.key, 111);  // 0 + 100 * sqrt(1.25)
-  EXPECT_EQ(s.sim->vw.smin, 0.0);
+  EXPECT_EQ(s.sim->sight.smin, 0.0);
 }
 
 TEST(ViewGeometry, ShoreDistanceOfTheNearestCandidateLine) {
@@ -170,7 +170,7 @@ TEST(ViewGeometry, ShoreDistanceOfTheNearestCandidateLine) {
     Scene s;
     s.line(c.e1, c.n1, 50, c.e2, c.n2, 50);
     s.walls();
-    EXPECT_NEAR(s.sim->vw.smin, c.smin, 1e-12);
+    EXPECT_NEAR(s.sim->sight.smin, c.smin, 1e-12);
   }
 }
 
@@ -180,14 +180,14 @@ TEST(ViewGeometry, LineBehindTheEyeSetsTheShoreDistanceOnly) {
   s.line(-1, 1.5, 50, 1, 1.5, 50);
   auto t = s.walls();
   EXPECT_EQ(t->np, 1);
-  EXPECT_NEAR(s.sim->vw.smin, 0.5 / std::sqrt(1.04), 1e-12);
+  EXPECT_NEAR(s.sim->sight.smin, 0.5 / std::sqrt(1.04), 1e-12);
 
   Scene off;
   off.sim->ctl.stog = 0;
   off.line(-1, -0.3, 50, 1, -0.7, 50);
   off.line(-1, 1.5, 50, 1, 1.5, 50);
   EXPECT_EQ(off.walls()->np, 1);
-  EXPECT_EQ(off.sim->vw.smin, 320.0);
+  EXPECT_EQ(off.sim->sight.smin, 320.0);
 }
 
 TEST(ViewGeometry, LinesThatGiveNoWall) {
@@ -217,7 +217,7 @@ TEST(ViewGeometry, LinesThatGiveNoWall) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Scene s;
-    s.sim->weather.vis = c.vis;
+    s.sim->sight.vis = c.vis;
     s.sim->boat.skoers = c.look;
     s.sim->ctl.view = 360;
     s.line(c.e1, c.n1, c.h1, c.e2, c.n2, c.h2);
@@ -272,7 +272,7 @@ TEST(ViewGeometry, PointObjectGivesItsFourFacesInOrder) {
   // The south face (from (0.01, 0.79) to (-0.01, 0.79)), not heeled.
   expect_wall(t->walls[2], {322, 115, 104, 317, 115, 104, 158});
   // Point objects are not part of the shore distance.
-  EXPECT_EQ(s.sim->vw.smin, 320.0);
+  EXPECT_EQ(s.sim->sight.smin, 320.0);
 }
 
 TEST(ViewGeometry, PointObjectStopsAtItsFirstHiddenFace) {
@@ -304,7 +304,7 @@ TEST(ViewGeometry, PointObjectStopsAtItsFirstHiddenFace) {
     s.sim->boat.yloc = c.yloc;
     s.sim->boat.skoers = c.skoers;
     s.sim->ctl.view = c.view;
-    s.sim->weather.vis = c.vis;
+    s.sim->sight.vis = c.vis;
     s.object(c.east, c.north, c.h);
     auto t = s.walls();
     EXPECT_EQ(t->np, c.faces);
@@ -365,7 +365,7 @@ TEST(ViewGeometry, NothingWrapsFarFromTheOriginOrAtAWideVisibility) {
   Scene s;
   s.sim->boat.xloc = 400;
   s.sim->boat.yloc = 400;
-  s.sim->weather.vis = 200;
+  s.sim->sight.vis = 200;
   Scenery& w = s.sim->world;
   w.npunt = 2;
   w.x[0] = 39900, w.y[0] = 58000, w.h[0] = 3000;
@@ -376,7 +376,7 @@ TEST(ViewGeometry, NothingWrapsFarFromTheOriginOrAtAWideVisibility) {
   EXPECT_EQ(t->walls[0].key, 36000);  // 200 * sqrt(180^2 + 1)
   EXPECT_EQ(t->walls[0].xx1t, 318);
   EXPECT_EQ(t->walls[0].xx2t, 321);
-  EXPECT_NEAR(s.sim->vw.smin, 180.0, 1e-9);
+  EXPECT_NEAR(s.sim->sight.smin, 180.0, 1e-9);
 }
 
 // The shore distance skips a line only when it is surely no nearer: tried on

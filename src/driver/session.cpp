@@ -176,12 +176,15 @@ struct HostChain {
   std::unique_ptr<RecordersHost> recorders;
   std::unique_ptr<ScriptedHost> scripted;
   std::unique_ptr<RecordingHost> recording;
+  std::unique_ptr<RecordingHost> listened;  // the program's own key listener
   Host& top() {
+    if (listened) return *listened;
     if (recording) return *recording;
     return *scripted;
   }
   // From the outside in, the machine last: the window closes.
   void close() {
+    listened.reset();
     recording.reset();
     scripted.reset();
     recorders.reset();
@@ -198,6 +201,7 @@ void build_hosts(Run& r, const Program& program, Screen& screen, HostChain& host
   hosts.scripted = std::make_unique<ScriptedHost>(*hosts.recorders, KeyScript(std::move(r.keys)), end,
                                                   program.replay_over);
   if (r.recorder) hosts.recording = begin_recording(r.cl, *hosts.scripted, *r.recorder, r.scenery_hash);
+  if (program.key_listener) hosts.listened = std::make_unique<RecordingHost>(hosts.top(), *program.key_listener);
 }
 
 // The loop, then whatever can still end in order does so: the speaker

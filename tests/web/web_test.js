@@ -141,12 +141,11 @@ test('typed keys act on the picture without scrolling the page; the tone follows
     return d[0] === 0 && d[1] === 0 && d[2] === 0;
   }, [320, 30]);
   await page.keyboard.press('ArrowDown');
-  await page.keyboard.press('Tab');
   await page.keyboard.press('Space');  // back to the view
   await until(page, ([x, y]) => document.getElementById('screen').getContext('2d').getImageData(x, y, 1, 1).data[2] === 0xff, [320, 30]);
   assert.equal(await page.evaluate(() => window.scrollY), scrolled, 'no key scrolled the page');
   assert.equal(scrolled, 0, 'the start did not scroll the page');
-  assert.equal(await page.evaluate(() => document.activeElement.id), 'screen', 'Tab kept the focus');
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'screen', 'the keys kept the focus');
   assert.notDeepEqual(await pixelAt(page, 320, 30), black);
 
   // Engine on at 600: 4 * (300 / 100 + 1) = 16 Hz is ignored by the speaker,

@@ -36,6 +36,8 @@
     mode: null,
     paused: false,
     help: false,
+    keysRead: [],       // every key the program read, in order
+    keysSent: [],       // every key the page sent it
     held: false,        // the tab is hidden: the voyage and the tone wait
     link: null,         // an address that sails this voyage again
     titleShown: false,  // the title picture is on the canvas before the program draws
@@ -348,6 +350,7 @@
 
   function send(code) {
     if (!vesko.running) return;
+    vesko.keysSent.push(code);
     startAudio();
     Module._vesko_key(code);
   }
@@ -591,6 +594,7 @@
   // takes one more key, and the map holds until space or ".".
   let bearing = false;
   function keyRead(code) {
+    vesko.keysRead.push(code);
     const c = String.fromCharCode(code & 0xff);
     switch (vesko.mode) {
       case 'title':
@@ -740,22 +744,18 @@
   renderPads();
 
   // The page's files kept for a visit with no network; a new version is
-  // fetched while a voyage runs and takes over at the next load.
+  // fetched while a page runs (the worker looks for one at every load) and
+  // takes over at the next load.
   if ('serviceWorker' in navigator && window.isSecureContext) {
+    const updating = !!navigator.serviceWorker.controller;  // not on the first visit: nothing to replace
+    navigator.serviceWorker.addEventListener('controllerchange', () => {
+      if (!updating) return;
+      $('offer').hidden = false;
+      $('offer').textContent = 'Een nieuwe versie staat klaar; die geldt vanaf het volgende laden. / ' +
+                               'A new version is ready; it takes effect on the next load.';
+    });
     window.addEventListener('load', () => {
-      navigator.serviceWorker.register('sw.js').then((registration) => {
-        registration.addEventListener('updatefound', () => {
-          const worker = registration.installing;
-          if (!worker || !navigator.serviceWorker.controller) return;  // the first visit: nothing to replace
-          worker.addEventListener('statechange', () => {
-            if (worker.state === 'activated') {
-              $('offer').hidden = false;
-              $('offer').textContent = 'Een nieuwe versie staat klaar; die geldt vanaf het volgende laden. / ' +
-                                       'A new version is ready; it takes effect on the next load.';
-            }
-          });
-        });
-      }).catch(() => {});
+      navigator.serviceWorker.register('sw.js').then((registration) => registration.update()).catch(() => {});
     });
   }
 

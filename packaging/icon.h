@@ -6,6 +6,8 @@
 // shrunk, so that the small icons stay crisp. vesko-icon writes it for the
 // desktop, the web page's pictures tool for the page.
 
+#include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "pc/screen.h"
@@ -50,6 +52,18 @@ inline void draw_icon(Screen& screen, int size) {
   i.stroke(20, 226, 84, 226, light_cyan);
   i.stroke(140, 238, 220, 238, light_cyan);
   if (size >= 64) i.stroke(60, 246, 110, 246, light_cyan);
+}
+
+// The icon at SIZE x SIZE (16 .. the page height) as colour numbers, row
+// by row.
+inline std::vector<std::uint8_t> icon_pixels(int size) {
+  Screen screen;
+  screen.setviewport(0, 0, size - 1, size - 1, 1);
+  draw_icon(screen, size);
+  std::vector<std::uint8_t> pixels(static_cast<std::size_t>(size) * size);
+  for (int y = 0; y < size; ++y)
+    for (int x = 0; x < size; ++x) pixels[static_cast<std::size_t>(y) * size + x] = screen.pixel(0, x, y);
+  return pixels;
 }
 
 }  // namespace vesko

@@ -17,12 +17,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "Usage: vesko-icon SIZE OUT.png (SIZE 16 .. %d)\n", screen_height);
     return 2;
   }
-  Screen screen;
-  screen.setviewport(0, 0, size - 1, size - 1, 1);
-  draw_icon(screen, size);
-  std::vector<std::uint8_t> pixels(static_cast<std::size_t>(size) * size);
-  for (int y = 0; y < size; ++y)
-    for (int x = 0; x < size; ++x) pixels[static_cast<std::size_t>(y) * size + x] = screen.pixel(0, x, y);
+  const std::vector<std::uint8_t> pixels = icon_pixels(size);
   std::string error;
   if (!write_png(argv[2], pixels.data(), size, size, error)) {
     std::fprintf(stderr, "vesko-icon: %s\n", error.c_str());

@@ -60,14 +60,7 @@ int main(int argc, char** argv) {
   }
   // The page's icons; the largest (512) is the 256 one doubled, since a page
   // is only 350 rows high.
-  for (int size : {32, 180, 192, 256}) {
-    Screen screen;
-    screen.setviewport(0, 0, size - 1, size - 1, 1);
-    draw_icon(screen, size);
-    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(size) * size);
-    for (int y = 0; y < size; ++y)
-      for (int x = 0; x < size; ++x) pixels[static_cast<std::size_t>(y) * size + x] = screen.pixel(0, x, y);
-    if (!write_pgm(dir + "/icon-" + std::to_string(size) + ".pgm", pixels, size, size)) return 1;
-  }
+  for (int size : {32, 180, 192, 256})
+    if (!write_pgm(dir + "/icon-" + std::to_string(size) + ".pgm", icon_pixels(size), size, size)) return 1;
   return 0;
 }

@@ -50,6 +50,19 @@ async function startBrowser(webDir) {
   };
 }
 
+// A new page of target (the browser, or a context of it) at the viewport,
+// with the errors it throws gathered in page.errors; before(page) runs first,
+// and the page loads url when one is given.
+async function openPage(target, url, viewport = { width: 1000, height: 800 }, before = null) {
+  const page = await target.newPage();
+  page.errors = [];
+  page.on('pageerror', (e) => page.errors.push(e.message));
+  await page.setViewport(viewport);
+  if (before) await before(page);
+  if (url) await page.goto(url);
+  return page;
+}
+
 // Polls fn in the page until it gives something truthy.
 async function until(page, fn, arg, timeout = 30000) {
   const handle = await page.waitForFunction(fn, { timeout, polling: 50 }, arg);
@@ -111,4 +124,4 @@ function nativeVesko(nativeDir, dir, args) {
   });
 }
 
-module.exports = { startBrowser, until, canvasPixels, firstDifference, keysOf, offered, nativeVesko };
+module.exports = { startBrowser, openPage, until, canvasPixels, firstDifference, keysOf, offered, nativeVesko };

@@ -10,7 +10,7 @@ const os = require('os');
 const path = require('path');
 const { execFileSync } = require('child_process');
 const { readPng } = require('./png.js');
-const { startBrowser, until, canvasPixels, firstDifference, keysOf, offered, nativeVesko } = require('./browser.js');
+const { startBrowser, openPage, until, canvasPixels, firstDifference, keysOf, offered, nativeVesko } = require('./browser.js');
 
 const source = path.resolve(__dirname, '../..');
 const nativeDir = path.resolve(process.env.VESKO_NATIVE_BUILD || 'build');
@@ -24,16 +24,8 @@ test.after(async () => { if (web) await web.close(); });
 
 // A page in a browser context of its own (its own window, shown, with no
 // service worker of another test), at a desktop size unless told.
-async function open(query, { viewport = { width: 1000, height: 800 }, before } = {}) {
-  const page = await (await web.browser.createBrowserContext()).newPage();
-  const errors = [];
-  page.on('pageerror', (e) => errors.push(e.message));
-  await page.setViewport(viewport);
-  if (before) await before(page);
-  if (query) await page.goto(web.url(query));
-  page.errors = errors;
-  return page;
-}
+const open = async (query, { viewport, before } = {}) =>
+  openPage(await web.browser.createBrowserContext(), query && web.url(query), viewport, before);
 const done = (page) => page.browserContext().close();
 const running = (page) => until(page, () => window.vesko.running && window.vesko.firstPicture !== null);
 const ended = (page) => until(page, () => window.vesko.exitStatus !== null && String(window.vesko.exitStatus), null, 60000);

@@ -12,7 +12,7 @@ const fs = require('fs');
 const os = require('os');
 const path = require('path');
 const { readPng } = require('./png.js');
-const { startBrowser, until, canvasPixels, firstDifference, keysOf, offered, nativeVesko } = require('./browser.js');
+const { startBrowser, openPage, until, canvasPixels, firstDifference, keysOf, offered, nativeVesko } = require('./browser.js');
 
 const nativeDir = path.resolve(process.env.VESKO_NATIVE_BUILD || 'build');
 const webDir = path.resolve(process.env.VESKO_WEB_BUILD || 'build-web');
@@ -25,15 +25,7 @@ test.after(async () => { if (web) await web.close(); });
 
 // Each page in a browser context of its own: one window each, all shown at
 // once (a tab behind another is hidden, and a hidden page holds its voyage).
-async function open(query, viewport) {
-  const page = await (await web.browser.createBrowserContext()).newPage();
-  const errors = [];
-  page.on('pageerror', (e) => errors.push(e.message));
-  await page.setViewport(viewport);
-  await page.goto(web.url(query));
-  page.errors = errors;
-  return page;
-}
+const open = async (query, viewport) => openPage(await web.browser.createBrowserContext(), web.url(query), viewport);
 
 const screens = [
   { name: 'phone-portrait', viewport: { width: 390, height: 844, hasTouch: true, isMobile: true } },

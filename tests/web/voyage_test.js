@@ -9,7 +9,7 @@ const fs = require('fs');
 const os = require('os');
 const path = require('path');
 const { readPng } = require('./png.js');
-const { startBrowser, until, canvasPixels, firstDifference, keysOf, offered, nativeVesko } = require('./browser.js');
+const { startBrowser, openPage, until, canvasPixels, firstDifference, keysOf, offered, nativeVesko } = require('./browser.js');
 
 const nativeDir = path.resolve(process.env.VESKO_NATIVE_BUILD || 'build');
 const webDir = path.resolve(process.env.VESKO_WEB_BUILD || 'build-web');
@@ -24,15 +24,7 @@ let web;
 test.before(async () => { web = await startBrowser(webDir); });
 test.after(async () => { if (web) await web.close(); });
 
-async function open(query) {
-  const page = await web.browser.newPage();
-  const errors = [];
-  page.on('pageerror', (e) => errors.push(e.message));
-  await page.setViewport({ width: 1000, height: 800 });
-  await page.goto(web.url(query));
-  page.errors = errors;
-  return page;
-}
+const open = (query) => openPage(web.browser, web.url(query));
 
 // Opens the page, chooses the voyage file to replay and waits until the
 // page has loaded again to sail it.

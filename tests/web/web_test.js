@@ -10,7 +10,7 @@ const os = require('os');
 const path = require('path');
 const { execFileSync } = require('child_process');
 const { readPng } = require('./png.js');
-const { startBrowser, until, canvasPixels, firstDifference } = require('./browser.js');
+const { startBrowser, openPage, until, canvasPixels, firstDifference } = require('./browser.js');
 
 const source = path.resolve(__dirname, '../..');
 const nativeDir = path.resolve(process.argv[2] || process.env.VESKO_NATIVE_BUILD || 'build');
@@ -70,15 +70,7 @@ let web;
 test.before(async () => { web = await startBrowser(webDir); });
 test.after(async () => { if (web) await web.close(); });
 
-async function open(query, viewport = { width: 1000, height: 800 }) {
-  const page = await web.browser.newPage();
-  const errors = [];
-  page.on('pageerror', (e) => errors.push(e.message));
-  await page.setViewport(viewport);
-  await page.goto(web.url(query));
-  page.errors = errors;
-  return page;
-}
+const open = (query, viewport) => openPage(web.browser, web.url(query), viewport);
 
 const shotPixels = (page, name) => page.evaluate((n) => {
   const data = window.vesko.shots[n];

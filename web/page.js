@@ -265,7 +265,10 @@
     // Outside full screen: below the form, leaving the line of buttons in
     // sight (on a touch screen the controls come first).
     const height = (full ? window.innerHeight - 8 : viewHeight - top - (touch ? 4 : 48)) - below;
-    const w = Math.max(Math.min(width, 240), Math.floor(Math.min(width, height * 4 / 3)));
+    // Upright, the picture takes the whole width and the controls follow
+    // below, scrolled to if they must.
+    const room = touch && !landscape ? Math.min(width, (viewHeight - top - 4) * 4 / 3) : Math.min(width, height * 4 / 3);
+    const w = Math.max(Math.min(width, 240), Math.floor(room));
     canvas.style.width = w + 'px';
     canvas.style.height = Math.floor(w * 3 / 4) + 'px';
   }
@@ -469,7 +472,7 @@
   const pan = [
     { label: 'Schuiven / pan' },
     ...[['7', '↖'], ['8', '↑'], ['9', '↗'], ['4', '←'], null, ['6', '→'], ['1', '↙'], ['2', '↓'], ['3', '↘']].map((p) =>
-      p ? { k: p[0], l: p[1], t: 'Pan the map', r: true } : { k: 'Space', l: 'terug', s: 'naar beeld', t: 'Back to the view' }),
+      p ? { k: p[0], l: p[1], t: 'Pan the map', r: true } : { k: 'Space', l: 'terug', s: 'beeld', t: 'Back to the view' }),
   ];
   const digits = [['7', '8', '9'], ['4', '5', '6'], ['1', '2', '3']].flat().map((d) => ({ k: d, l: d, t: d }));
   const layouts = {

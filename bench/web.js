@@ -51,15 +51,20 @@ const slowLink = { offline: false, download: 1.6e6 / 8, upload: 750e3 / 8, laten
 
   // The CPU time of every renderer process (Chromium's own count, all
   // threads: script, painting, compositing, the tone) against the wall
-  // clock, one page open in a browser of its own.
+  // clock, one page open in a browser of its own, from 40 s after it is
+  // ready: Chromium does some work of its own about half a minute after a
+  // page opens (a blank page shows it too), which the blank page's figure
+  // measures as the floor.
   const cpu = async (what, query, ready) => {
     const web = await startBrowser(webDir);
     try {
       for (const p of await web.browser.pages()) await p.close();
       const page = await web.browser.newPage();
-      await page.goto(web.url(query));
-      await until(page, ready);
-      await sleep(3000);
+      if (query) {
+        await page.goto(web.url(query));
+        await until(page, ready);
+      }
+      await sleep(40000);
       const session = await web.browser.target().createCDPSession();
       const sample = async () => {
         const { processInfo } = await session.send('SystemInfo.getProcessInfo');
@@ -67,7 +72,8 @@ const slowLink = { offline: false, download: 1.6e6 / 8, upload: 750e3 / 8, laten
           cpu: processInfo.filter((p) => p.type === 'renderer').reduce((s, p) => s + p.cpuTime, 0),
           at: process.hrtime.bigint(),
           task: (await page.metrics()).TaskDuration,
-          state: await page.evaluate(() => ({ pictures: window.vesko.pictures, changes: window.vesko.sound.length })),
+          state: await page.evaluate(() => (window.vesko ? { pictures: window.vesko.pictures, changes: window.vesko.sound.length }
+                                                         : { pictures: 0, changes: 0 })),
         };
       };
       const a = await sample();
@@ -83,6 +89,7 @@ const slowLink = { offline: false, download: 1.6e6 / 8, upload: 750e3 / 8, laten
     }
   };
   const started = () => window.vesko.running && window.vesko.firstPicture !== null;
+  await cpu('a blank page', null, null);
   await cpu('waiting on the title screen', { seed: '1' }, started);
   await cpu('paused (engine off)', { seed: '7', notitle: '1', keys: 'p' }, started);
   await cpu('sailing (NED, sea state on, engine at full power)', { seed: '7', notitle: '1', keys: 'cKV)))sm' },

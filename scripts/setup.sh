@@ -8,12 +8,13 @@ packages=(
   cmake make g++ pkg-config
   libsdl2-dev libpng-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xdotool xauth
+  xvfb xdotool xauth x11-utils
   clang libclang-rt-14-dev
   libpixman-1-dev
   emscripten binaryen nodejs chromium
-  gpsd gpsd-clients python3-gps gpsbabel
+  gpsd gpsd-clients python3-gps gpsbabel libxml2-utils
   gmt gmt-gshhg-full gmt-gshhg-high
+  libgdal-dev gdal-bin
   lintian desktop-file-utils appstream man-db dpkg-dev fakeroot
 )
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "hosts/headless_host.h"
-#include "icon.h"
+#include "hosts/icon.h"
 #include "pc/key_script.h"
 #include "pc/palette.h"
 #include "pc/screen.h"
@@ -58,9 +58,9 @@ int main(int argc, char** argv) {
                    screen_height))
       return 1;
   }
-  // The page's icons; the largest (512) is the 256 one doubled, since a page
-  // is only 350 rows high.
+  // The page's icons; the largest (512) is the 256 one, the largest the icon
+  // is drawn at, with every pixel doubled.
   for (int size : {32, 180, 192, 256})
-    if (!write_pgm(dir + "/icon-" + std::to_string(size) + ".pgm", icon_pixels(size), size, size)) return 1;
+    if (!write_pgm(dir + "/icon-" + std::to_string(size) + ".pgm", draw_icon(size), size, size)) return 1;
   return 0;
 }

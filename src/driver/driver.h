@@ -34,6 +34,8 @@ struct Instruments {
   bool current_on;
   double current_to, current_kn;  // the current applied at the boat
   double sog_kn, cog;             // speed and course over the ground
+  double water_kn;                // speed through the water along the heading
+  double log_reading;             // what the panel's log shows for it
 };
 Instruments instruments(const Sim& sim);
 int beaufort(double m_per_s);

@@ -11,6 +11,11 @@ namespace vesko {
 namespace {
 
 constexpr double knots_per_m_s = 3600.0 / 1852.0;
+// Kept on the panel: its log, under "Knots", shows the speed through the
+// water in m/s times 3.6 / 2 = 1.8, the old program's own scale, some 7 %
+// below the true knots (1.944 to the m/s) that this page, the polar and
+// NMEA give. The page shows both, so that the two figures can be told apart.
+constexpr double old_log_per_m_s = 36.0 / 10 / 2;
 
 // Lower limits in m/s of Beaufort 1 .. 12.
 constexpr double beaufort_from[] = {0.3, 1.6, 3.4, 5.5, 8.0, 10.8, 13.9, 17.2, 20.8, 24.5, 28.5, 32.7};
@@ -88,6 +93,8 @@ Instruments instruments(const Sim& sim) {
   const double gx = b.vx + cx, gy = b.vy + cy;
   in.sog_kn = std::hypot(gx, gy) * knots_per_m_s;
   in.cog = compass(gx, gy, rad);
+  in.water_kn = b.vl * knots_per_m_s;
+  in.log_reading = b.vl * old_log_per_m_s;
 
   // The apparent wind is the true wind as felt on board: the wind's
   // velocity less the boat's over the ground. Its angle is taken off the
@@ -115,6 +122,8 @@ std::vector<std::string> instrument_lines(const Sim& sim, const LatLonText* wher
                   " knopen");
   else
     out.push_back("Stroom         : uit (zeegang uit)");
+  out.push_back("Door het water : " + dutch(in.water_kn, 1) + " knopen (log 'Knots' " + dutch(in.log_reading, 1) +
+                ": oude schaal, m/s x 1,8)");
   out.push_back("Over de grond  : " + dutch(in.sog_kn, 1) + " knopen, koers " + whole(in.cog) + " graden");
   out.push_back("Positie        : x " + dutch(sim.boat.xloc, 2) + " km, y " + dutch(sim.boat.yloc, 2) + " km");
   if (where) out.push_back("                 " + where->latitude + "  " + where->longitude);

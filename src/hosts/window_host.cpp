@@ -3,6 +3,7 @@
 
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -20,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "hosts/icon.h"
 #include "hosts/page_refresh.h"
 #include "hosts/recorders.h"
 #include "pc/key_buffer.h"
@@ -260,9 +262,54 @@ struct WindowHost::Impl {
   bool tick_stop = false;
 };
 
+namespace {
+
+// The program's icon for the task bar, the window switcher and the title
+// bar. On X11 every size goes into the one _NET_WM_ICON (width, height, then
+// the pixels as ARGB, each in a long as Xlib's 32-bit format has it), so that
+// each place draws the size drawn for it instead of scaling one; SDL 2 hands
+// on only one size, which is what the other video drivers get.
+void offer_icon(SDL_Window* window) {
+  auto argb = [](std::uint8_t colour) { return 0xff000000u | ega_palette[colour & 15]; };
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11) {
+    std::vector<unsigned long> icon;
+    for (int size : icon_sizes) {
+      icon.push_back(static_cast<unsigned long>(size));
+      icon.push_back(static_cast<unsigned long>(size));
+      for (std::uint8_t colour : draw_icon(size)) icon.push_back(argb(colour));
+    }
+    Display* d = info.info.x11.display;
+    XChangeProperty(d, info.info.x11.window, XInternAtom(d, "_NET_WM_ICON", False), XA_CARDINAL, 32,
+                    PropModeReplace, reinterpret_cast<const unsigned char*>(icon.data()),
+                    static_cast<int>(icon.size()));
+    XFlush(d);
+    return;
+  }
+  const std::vector<std::uint8_t> pixels = draw_icon(largest_icon);
+  SDL_Surface* surface =
+      SDL_CreateRGBSurfaceWithFormat(0, largest_icon, largest_icon, 32, SDL_PIXELFORMAT_ARGB8888);
+  if (!surface) return;
+  for (int y = 0; y < largest_icon; ++y) {
+    auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(surface->pixels) + y * surface->pitch);
+    for (int x = 0; x < largest_icon; ++x) row[x] = argb(pixels[static_cast<std::size_t>(y) * largest_icon + x]);
+  }
+  SDL_SetWindowIcon(window, surface);
+  SDL_FreeSurface(surface);
+}
+
+}  // namespace
+
 void WindowHost::Impl::open(const WindowOptions& o) {
   // Our own SIGINT / SIGTERM handlers decide about the end, not SDL's.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  // The window's class is the desktop entry's id (its StartupWMClass), so
+  // that a task bar or dock shows the window under the entry and its icon;
+  // SDL 2 would name it after the executable. SDL reads it from the
+  // environment, where a user's own choice stays first.
+  setenv("SDL_VIDEO_X11_WMCLASS", desktop_id, 0);
+  SDL_SetHint(SDL_HINT_APP_NAME, program_title);
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
   // A 640 x 350 page scaled by whole pixels needs no graphics card; SDL's
@@ -302,12 +349,13 @@ void WindowHost::Impl::open(const WindowOptions& o) {
   const int y = known ? usable.y + std::max(0, (usable.h - h) / 2) : static_cast<int>(SDL_WINDOWPOS_CENTERED);
   fullscreen = o.fullscreen;
   Uint32 flags = SDL_WINDOW_RESIZABLE | (fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-  window = SDL_CreateWindow("Vesko", x, y, w, h, flags);
+  window = SDL_CreateWindow(program_title, x, y, w, h, flags);
   if (window) renderer = SDL_CreateRenderer(window, -1, 0);
   if (!renderer)
     throw RunError(std::string("cannot open a window (") + SDL_GetError() +
                        "); use --headless to run without one", 1);
   SDL_SetWindowMinimumSize(window, shown_width / 2, shown_height / 2);
+  offer_icon(window);
 
   // The mouse means nothing to the program; its motion need not wake a wait.
   for (Uint32 type : {SDL_MOUSEMOTION, SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP, SDL_MOUSEWHEEL})

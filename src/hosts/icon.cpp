@@ -1,20 +1,13 @@
-#pragma once
-// The program's icon, a yacht under main and jib on the EGA sea, drawn with
-// the screen's own fill and line operations, so the icon has the colours and
-// the hard pixels of the simulator's picture. The shapes are laid out on a
-// 256 x 256 grid and scaled to SIZE, each size drawn afresh rather than
-// shrunk, so that the small icons stay crisp. vesko-icon writes it for the
-// desktop, the web page's pictures tool for the page.
-
-#include <cstddef>
-#include <cstdint>
-#include <vector>
+#include "hosts/icon.h"
 
 #include "pc/screen.h"
 
 namespace vesko {
+namespace {
 
-struct IconGrid {
+// A yacht under main and jib on the EGA sea, laid out on a 256 x 256 grid
+// and scaled to the size drawn.
+struct Icon {
   Screen& s;
   int size;
   int at(int v) const { return (v * size + 128) / 256; }
@@ -34,10 +27,13 @@ struct IconGrid {
   }
 };
 
-// Draws the icon into the top left SIZE x SIZE of the active page (SIZE up
-// to the page height).
-inline void draw_icon(Screen& screen, int size) {
-  IconGrid i{screen, size};
+}  // namespace
+
+std::vector<std::uint8_t> draw_icon(int size) {
+  if (size < smallest_icon || size > largest_icon) return {};
+  Screen screen;
+  screen.setviewport(0, 0, size - 1, size - 1, 1);
+  Icon i{screen, size};
   i.band(0, 176, light_blue);   // sky
   i.band(176, 256, blue);       // sea
   // Mast, then the mainsail abaft it and the jib before it, as seen abeam.
@@ -52,17 +48,11 @@ inline void draw_icon(Screen& screen, int size) {
   i.stroke(20, 226, 84, 226, light_cyan);
   i.stroke(140, 238, 220, 238, light_cyan);
   if (size >= 64) i.stroke(60, 246, 110, 246, light_cyan);
-}
 
-// The icon at SIZE x SIZE (16 .. the page height) as colour numbers, row
-// by row.
-inline std::vector<std::uint8_t> icon_pixels(int size) {
-  Screen screen;
-  screen.setviewport(0, 0, size - 1, size - 1, 1);
-  draw_icon(screen, size);
   std::vector<std::uint8_t> pixels(static_cast<std::size_t>(size) * size);
   for (int y = 0; y < size; ++y)
-    for (int x = 0; x < size; ++x) pixels[static_cast<std::size_t>(y) * size + x] = screen.pixel(0, x, y);
+    for (int x = 0; x < size; ++x)
+      pixels[static_cast<std::size_t>(y) * size + x] = static_cast<std::uint8_t>(screen.pixel(0, x, y));
   return pixels;
 }
 

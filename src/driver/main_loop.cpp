@@ -3,6 +3,7 @@
 #include "driver/driver.h"
 #include "panel/panel.h"
 #include "pc/keyboard.h"
+#include "sim/autopilot.h"
 #include "sim/world.h"
 #include "view/view.h"
 
@@ -34,7 +35,7 @@ void run_simulation(Sim& sim, Screen& screen, Host& host, const RunConfig& confi
   d.ind = 0;
   d.et = 0.1;
   sim.sight.smin = 0.0;
-  if (trace) trace->start(sim, seed);
+  if (trace) trace->start(sim, seed, config.utc);
 
   for (;;) {
     double pass_start = host.clock_ms();
@@ -51,14 +52,17 @@ void run_simulation(Sim& sim, Screen& screen, Host& host, const RunConfig& confi
     int kk = key_code(stroke);
     if (kk != 0) d.ind = 0;
     d.kk = kk;
+    if (config.before_command) config.before_command(sim);
 
     if (!apply_command(sim, screen, host, kk)) {
+      helm_pass(sim);
       world_update(sim, rng);
       // The engine off or silenced: the tone stops with the pass, not at
       // the next tick.
       if (sim.sound.sounds.load() == 0) host.nosound();
       lscape(sim, screen, host, rng);
       if (sim.boat.aground) draw_aground(sim, screen);
+      draw_autopilot(sim, screen);
       readouts(sim, screen);
       int walls = sim.vw.tel;
 

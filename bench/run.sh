@@ -98,7 +98,7 @@ echo
 web_build=${VESKO_WEB_BUILD:-build-web}
 if [ -f "$web_build/vesko.wasm" ]; then
   echo "== The web page in headless Chromium (bench/web.js)"
-  node "$here/web.js" "$web_build" 30
+  node "$here/web.js" "$web_build" 60
   echo
 fi
 

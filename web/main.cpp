@@ -58,6 +58,7 @@ int run_main(int argc, char** argv) {
   page.replay_over = tell_page_replay_over;
   page.replay_dir = "/replay";
   page.scenery_dir = "/sceneries";
+  page.key_listener = &page_key_listener();
   try {
     return sail(cl, page);
   } catch (const RunError& e) {

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <charconv>
+#include <cstdint>
 #include <optional>
 
 #include "chart/nmea.h"
@@ -17,6 +18,8 @@ namespace {
 
 // The bound of every start, also a voyage's and a scenery's stored one.
 constexpr long coordinate_limit = static_cast<long>(start_limit_km);
+// Decimals of a start beyond the millimetre are dropped.
+constexpr std::int64_t fraction_scale = 1000000;
 
 bool parse_int(const std::string& s, long lo, long hi, long& out) {
   long v = 0;
@@ -28,18 +31,33 @@ bool parse_int(const std::string& s, long lo, long hi, long& out) {
 
 }  // namespace
 
-long read_coordinate(const std::string& text) {
+double read_coordinate(const std::string& text) {
   std::size_t i = 0;
   while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
   bool negative = false;
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-  long v = 0;
+  long whole = 0;
   while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) {
-    if (v < coordinate_limit) v = v * 10 + (text[i] - '0');
+    if (whole < coordinate_limit) whole = whole * 10 + (text[i] - '0');
     ++i;
   }
-  if (v > coordinate_limit) v = coordinate_limit;
-  return negative ? -v : v;
+  // The fraction, to the millimetre: whole and fraction are then exact
+  // integers below 2^53 and one division rounds their quotient correctly, so
+  // "158.7" is the same double as the 158.7 a scenery's sidecar stores. A
+  // comma is a decimal point, as in the dimension dialog.
+  std::int64_t fraction = 0, scale = 1;
+  if (i < text.size() && (text[i] == '.' || text[i] == ',')) {
+    for (++i; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i) {
+      if (scale < fraction_scale) {
+        fraction = fraction * 10 + (text[i] - '0');
+        scale *= 10;
+      }
+    }
+  }
+  double v = whole >= coordinate_limit
+                 ? static_cast<double>(coordinate_limit)
+                 : static_cast<double>(static_cast<std::int64_t>(whole) * scale + fraction) / static_cast<double>(scale);
+  return negative && v != 0 ? -v : v;  // "-0" is 0, as the whole km always were
 }
 
 namespace {
@@ -211,8 +229,8 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
     if (auto problem = replay_clash(cl, keys_given, positional.size())) return fail(*problem);
   if (positional.size() == 3) {
     cl.start_given = true;
-    cl.start_x = static_cast<double>(read_coordinate(positional[1]));
-    cl.start_y = static_cast<double>(read_coordinate(positional[2]));
+    cl.start_x = read_coordinate(positional[1]);
+    cl.start_y = read_coordinate(positional[2]);
   }
   if (positional.size() == 1 || positional.size() == 3)
     cl.scenery = positional[0];

@@ -41,9 +41,12 @@ struct CommandLine {
 
 CommandLine parse_command_line(const std::vector<std::string>& args);
 
-// A start coordinate as the program has always read it: a decimal integer
-// with optional blanks and sign, up to the first non-digit; no digits give 0.
-long read_coordinate(const std::string& text);
+// A start coordinate in km: optional blanks and sign, digits, and a fraction
+// after a point or comma (to the millimetre), up to the first other
+// character; no digits give 0, and beyond 100000 km it is held there. The
+// old program read only the whole km (158.7 was 158): a whole number reads
+// as it always did.
+double read_coordinate(const std::string& text);
 
 extern const char* const usage_line;
 std::string help_text();

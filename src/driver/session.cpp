@@ -185,14 +185,17 @@ struct HostChain {
   std::unique_ptr<RecordersHost> recorders;
   std::unique_ptr<ScriptedHost> scripted;
   std::unique_ptr<RecordingHost> recording;
-  Host* linked = nullptr;  // the NMEA link's, around all the others
+  Host* linked = nullptr;  // the NMEA link's, around the others but the listener
+  std::unique_ptr<RecordingHost> listened;  // the program's own key listener, outermost
   Host& top() {
+    if (listened) return *listened;
     if (linked) return *linked;
     if (recording) return *recording;
     return *scripted;
   }
   // From the outside in, the machine last: the window closes.
   void close() {
+    listened.reset();
     recording.reset();
     scripted.reset();
     recorders.reset();
@@ -213,6 +216,7 @@ void build_hosts(Run& r, const Program& program, Screen& screen, HostChain& host
     hosts.linked = &r.nmea->host(hosts.top(), *r.sim);
     r.nmea->record_into(r.recorder.get());
   }
+  if (program.key_listener) hosts.listened = std::make_unique<RecordingHost>(hosts.top(), *program.key_listener);
 }
 
 // The loop, then whatever can still end in order does so: the speaker

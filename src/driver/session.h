@@ -15,6 +15,8 @@
 
 namespace vesko {
 
+class KeyListener;
+
 // What differs between the programs.
 struct Program {
   // The machine the run sails on (a window, a browser tab, a virtual clock),
@@ -27,6 +29,9 @@ struct Program {
   // program keeps them in folders of its own (the page's files); empty: as
   // given.
   std::string replay_dir, scenery_dir;
+  // Told of every key the program tests and reads, whoever typed it (the
+  // page's touch controls follow it); none: nobody.
+  KeyListener* key_listener = nullptr;
 };
 
 // Sails the run cl asks for (cl.outcome == run) and returns its exit status;

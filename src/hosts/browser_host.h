@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "hosts/decorators.h"
 #include "pc/host.h"
 #include "pc/screen.h"
 
@@ -39,6 +40,10 @@ class BrowserHost : public Host {
   // A key stroke from the page: its character code 0 .. 255, key_f1 for F1,
   // 0 for another key without a character.
   void type(int code);
+  // The page is hidden (on) or shown again: while it is hidden a pause does
+  // not end and the tick rests, so that the voyage and its tone wait, as in
+  // the pause, with no key in the voyage.
+  void hold(bool on);
 
  protected:
   void speaker(int hz) override;
@@ -56,5 +61,9 @@ class BrowserHost : public Host {
 // Tells the page that a replayed voyage is over and its keyboard has taken
 // over.
 void tell_page_replay_over();
+
+// Tells the page every key the program reads and every key test that finds
+// none, for the touch controls to follow what the program waits for.
+KeyListener& page_key_listener();
 
 }  // namespace vesko

@@ -165,22 +165,45 @@ TEST(CommandLine, NmeaNeedsTheSceneryOnTheEarthAndItsAddress) {
             0);
 }
 
-TEST(CommandLine, StartCoordinatesAreReadAsIntegers) {
+// A start is read to the millimetre, with a point or a comma; what follows
+// the number is ignored as it always was, and far starts are held.
+TEST(CommandLine, StartCoordinatesTakeDecimals) {
   std::string dir = work_dir("coords");
   write_island(dir + "/ISLAND");
   struct Case {
     const char *x, *y;
     const char *xloc, *yloc;
-  } cases[] = {{"abc", "12.9", "0", "12"}, {"-5", " +7", "-5", "7"}};
+  } cases[] = {{"abc", "12.9", "0", "12.9"},        {"-5", " +7", "-5", "7"},
+               {"12,5", "-0", "12.5", "0"},         {"1.23456789", "7.5 km", "1.234567", "7.5"},
+               {"-.25", "3.", "-0.25", "3"},        {"999999.9", "-1e3", "100000", "-1"}};
   for (const Case& c : cases) {
     Result r = run_vesko(dir, {"--headless", "--no-title", "--seed", "3", "--keys", "{esc}",
                                "--trace", "t.jsonl", "ISLAND", c.x, c.y});
     ASSERT_EQ(r.status, 0) << r.err;
     auto start = events(lines_of(slurp(dir + "/t.jsonl")), "start");
     ASSERT_EQ(start.size(), 1u);
-    EXPECT_EQ(field(start[0], "xloc"), c.xloc);
-    EXPECT_EQ(field(start[0], "yloc"), c.yloc);
+    EXPECT_EQ(field(start[0], "xloc"), c.xloc) << c.x;
+    EXPECT_EQ(field(start[0], "yloc"), c.yloc) << c.y;
   }
+}
+
+// The start typed as NED stores it sails NED's own voyage, trace and voyage
+// file alike; whole km give the trace they always gave.
+TEST(CommandLine, DecimalStartIsTheStoredStart) {
+  std::string dir = work_dir("decimal-start");
+  auto sail = [&](std::vector<std::string> start, const std::string& name) {
+    std::vector<std::string> args = {"--headless", "--no-title", "--seed", "7", "--keys", "s)){wait 3}.{wait 2}{esc}",
+                                     "--trace", name + ".jsonl", "--record", name + ".txt"};
+    args.insert(args.end(), start.begin(), start.end());
+    Result r = run_vesko(dir, args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    return slurp(dir + "/" + name + ".jsonl") + slurp(dir + "/" + name + ".txt");
+  };
+  EXPECT_EQ(sail({"NED", "158.7", "214.51"}, "typed"), sail({"NED"}, "stored"));
+  EXPECT_EQ(sail({"NED", "158,70", "214,510"}, "comma"), sail({"NED"}, "stored"));
+  const std::string whole = sail({"NED", "158", "214"}, "whole");
+  EXPECT_NE(whole.find("\"xloc\": 158,"), std::string::npos);
+  EXPECT_NE(whole.find("\nstart 158 214\n"), std::string::npos);
 }
 
 }  // namespace

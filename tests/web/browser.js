@@ -35,12 +35,32 @@ async function startBrowser(webDir) {
   return {
     browser,
     url: (query) => `http://127.0.0.1:${server.port}/?${new URLSearchParams(query)}`,
+    origin: `http://127.0.0.1:${server.port}`,
+    // The network taken away: the server closes, and with it every
+    // connection it held.
+    stopServing() {
+      if (server.s.listening) server.s.close();
+      server.s.closeAllConnections();
+    },
     async close() {
       await browser.close();
-      server.s.close();
+      if (server.s.listening) server.s.close();
       fs.rmSync(profile, { recursive: true, force: true });
     },
   };
+}
+
+// A new page of target (the browser, or a context of it) at the viewport,
+// with the errors it throws gathered in page.errors; before(page) runs first,
+// and the page loads url when one is given.
+async function openPage(target, url, viewport = { width: 1000, height: 800 }, before = null) {
+  const page = await target.newPage();
+  page.errors = [];
+  page.on('pageerror', (e) => page.errors.push(e.message));
+  await page.setViewport(viewport);
+  if (before) await before(page);
+  if (url) await page.goto(url);
+  return page;
 }
 
 // Polls fn in the page until it gives something truthy.
@@ -72,4 +92,36 @@ function firstDifference(rgba, png) {
   return null;
 }
 
-module.exports = { startBrowser, until, canvasPixels, firstDifference };
+// The keys of a voyage file in the order they were read, without the waits
+// between them; and how many passes went by without a key.
+function keysOf(voyage) {
+  const body = voyage.slice(voyage.indexOf('\nkeys\n') + 6, voyage.lastIndexOf('end\n'));
+  let waits = 0;
+  const keys = body.replace(/\{wait (\d+)\}/g, (_, n) => { waits += Number(n); return ''; }).replace(/\n/g, '');
+  return { keys, waits };
+}
+
+// Clicks a button that saves the voyage and gives what it offered, taken
+// from the link it follows (a browser lets a page download only one file
+// without asking).
+async function offered(page, button, press = (p, b) => p.click(b)) {
+  const link = page.evaluate(() => new Promise((resolve) => {
+    const click = HTMLAnchorElement.prototype.click;
+    HTMLAnchorElement.prototype.click = function () {
+      HTMLAnchorElement.prototype.click = click;
+      fetch(this.href).then((r) => r.text()).then((text) => resolve({ name: this.download, text }));
+    };
+  }));
+  await press(page, button);
+  return link;
+}
+
+// vesko headless in dir, finding the bundled sceneries by name as an
+// installed vesko does.
+function nativeVesko(nativeDir, dir, args) {
+  return execFileSync(path.join(nativeDir, 'vesko'), ['--headless', ...args], {
+    cwd: dir, encoding: 'utf8', env: { ...process.env, VESKO_SCENERY_PATH: path.join(__dirname, '../../sceneries') },
+  });
+}
+
+module.exports = { startBrowser, openPage, until, canvasPixels, firstDifference, keysOf, offered, nativeVesko };

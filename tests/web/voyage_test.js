@@ -8,11 +8,9 @@ const assert = require('node:assert/strict');
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
-const { execFileSync } = require('child_process');
 const { readPng } = require('./png.js');
-const { startBrowser, until, canvasPixels, firstDifference } = require('./browser.js');
+const { startBrowser, openPage, until, canvasPixels, firstDifference, keysOf, offered, nativeVesko } = require('./browser.js');
 
-const source = path.resolve(__dirname, '../..');
 const nativeDir = path.resolve(process.env.VESKO_NATIVE_BUILD || 'build');
 const webDir = path.resolve(process.env.VESKO_WEB_BUILD || 'build-web');
 const look = process.env.VESKO_WEB_LOOK;
@@ -20,36 +18,13 @@ const look = process.env.VESKO_WEB_LOOK;
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const scratch = () => fs.mkdtempSync(path.join(os.tmpdir(), 'vesko-voyage-'));
 
-// vesko headless in dir, finding the bundled sceneries by name as an
-// installed vesko does.
-function vesko(dir, args) {
-  return execFileSync(path.join(nativeDir, 'vesko'), ['--headless', ...args], {
-    cwd: dir, encoding: 'utf8', env: { ...process.env, VESKO_SCENERY_PATH: path.join(source, 'sceneries') },
-  });
-}
-
-// The keys of a voyage file in the order they were read, without the waits
-// between them; and how many passes went by without a key.
-function keysOf(voyage) {
-  const body = voyage.slice(voyage.indexOf('\nkeys\n') + 6, voyage.lastIndexOf('end\n'));
-  let waits = 0;
-  const keys = body.replace(/\{wait (\d+)\}/g, (_, n) => { waits += Number(n); return ''; }).replace(/\n/g, '');
-  return { keys, waits };
-}
+const vesko = (dir, args) => nativeVesko(nativeDir, dir, args);
 
 let web;
 test.before(async () => { web = await startBrowser(webDir); });
 test.after(async () => { if (web) await web.close(); });
 
-async function open(query) {
-  const page = await web.browser.newPage();
-  const errors = [];
-  page.on('pageerror', (e) => errors.push(e.message));
-  await page.setViewport({ width: 1000, height: 800 });
-  await page.goto(web.url(query));
-  page.errors = errors;
-  return page;
-}
+const open = (query) => openPage(web.browser, web.url(query));
 
 // Opens the page, chooses the voyage file to replay and waits until the
 // page has loaded again to sail it.
@@ -77,21 +52,6 @@ async function download(page, dir, button) {
   const name = path.join(dir, 'voyage-NED-7.txt');
   for (let i = 0; i < 100 && !fs.existsSync(name); ++i) await sleep(50);
   return fs.readFileSync(name, 'latin1');
-}
-
-// Clicks a button that saves the voyage and gives what it offered, taken
-// from the link it follows (a browser lets a page download only one file
-// without asking).
-async function offered(page, button) {
-  const link = page.evaluate(() => new Promise((resolve) => {
-    const click = HTMLAnchorElement.prototype.click;
-    HTMLAnchorElement.prototype.click = function () {
-      HTMLAnchorElement.prototype.click = click;
-      fetch(this.href).then((r) => r.text()).then((text) => resolve({ name: this.download, text }));
-    };
-  }));
-  await page.click(button);
-  return link;
 }
 
 test('a voyage sailed in the page is saved as vesko --record writes it and replays natively to the same picture', async () => {

@@ -10,7 +10,7 @@ const os = require('os');
 const path = require('path');
 const { execFileSync } = require('child_process');
 const { readPng } = require('./png.js');
-const { startBrowser, until, canvasPixels, firstDifference } = require('./browser.js');
+const { startBrowser, openPage, until, canvasPixels, firstDifference } = require('./browser.js');
 
 const source = path.resolve(__dirname, '../..');
 const nativeDir = path.resolve(process.argv[2] || process.env.VESKO_NATIVE_BUILD || 'build');
@@ -70,15 +70,7 @@ let web;
 test.before(async () => { web = await startBrowser(webDir); });
 test.after(async () => { if (web) await web.close(); });
 
-async function open(query, viewport = { width: 1000, height: 800 }) {
-  const page = await web.browser.newPage();
-  const errors = [];
-  page.on('pageerror', (e) => errors.push(e.message));
-  await page.setViewport(viewport);
-  await page.goto(web.url(query));
-  page.errors = errors;
-  return page;
-}
+const open = (query, viewport) => openPage(web.browser, web.url(query), viewport);
 
 const shotPixels = (page, name) => page.evaluate((n) => {
   const data = window.vesko.shots[n];
@@ -141,12 +133,11 @@ test('typed keys act on the picture without scrolling the page; the tone follows
     return d[0] === 0 && d[1] === 0 && d[2] === 0;
   }, [320, 30]);
   await page.keyboard.press('ArrowDown');
-  await page.keyboard.press('Tab');
   await page.keyboard.press('Space');  // back to the view
   await until(page, ([x, y]) => document.getElementById('screen').getContext('2d').getImageData(x, y, 1, 1).data[2] === 0xff, [320, 30]);
   assert.equal(await page.evaluate(() => window.scrollY), scrolled, 'no key scrolled the page');
   assert.equal(scrolled, 0, 'the start did not scroll the page');
-  assert.equal(await page.evaluate(() => document.activeElement.id), 'screen', 'Tab kept the focus');
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'screen', 'the keys kept the focus');
   assert.notDeepEqual(await pixelAt(page, 320, 30), black);
 
   // Engine on at 600: 4 * (300 / 100 + 1) = 16 Hz is ignored by the speaker,

@@ -4,6 +4,7 @@
 #include <charconv>
 
 #include "chart/nmea.h"
+#include "chart/voyage.h"
 
 namespace vesko {
 
@@ -131,6 +132,21 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
       if (!take(cl.record) || cl.record.empty()) return fail("option --record needs a file name");
     } else if (name == "--replay") {
       if (!take(cl.replay) || cl.replay.empty()) return fail("option --replay needs a file name");
+    } else if (name == "--course") {
+      if (!take(cl.course) || cl.course.empty()) return fail("option --course needs a file name");
+    } else if (name == "--countdown") {
+      long n;
+      if (!take(v)) return fail("option --countdown needs a value");
+      if (!parse_int(v, 0, max_countdown, n))
+        return fail("option --countdown: '" + v + "' is not a number of seconds 0 .. " + std::to_string(max_countdown));
+      cl.countdown = static_cast<int>(n);
+      cl.countdown_given = true;
+    } else if (name == "--ghost") {
+      if (!take(v) || v.empty()) return fail("option --ghost needs a voyage file");
+      if (cl.ghosts.size() >= max_ghosts) return fail("option --ghost: a race takes at most " + std::to_string(max_ghosts) + " ghosts");
+      cl.ghosts.push_back(v);
+    } else if (name == "--results") {
+      if (!take(cl.results) || cl.results.empty()) return fail("option --results needs a file name");
     } else {
       return fail("unknown option " + name);
     }
@@ -143,11 +159,17 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
                         : keys_given ? "--keys"
                         : !cl.keys_file.empty() ? "--keys-file"
                         : cl.grounding ? "--grounding"
+                        : !cl.course.empty() ? "--course"
+                        : cl.countdown_given ? "--countdown"
                         : positional.size() == 3 ? "a scenery and start"
                                               : nullptr;
     if (clash)
-      return fail(std::string("option --replay: the voyage file gives the scenery, start, seed, title, grounding and keys; ") +
+      return fail(std::string("option --replay: the voyage file gives the scenery, start, seed, title, grounding, course and keys; ") +
                   clash + " cannot be added");
+  } else if (cl.course.empty()) {
+    // What belongs to a race needs one.
+    const char* lone = cl.countdown_given ? "--countdown" : !cl.ghosts.empty() ? "--ghost" : !cl.results.empty() ? "--results" : nullptr;
+    if (lone) return fail(std::string("option ") + lone + " needs --course");
   }
   if (positional.size() == 3) {
     cl.start_given = true;
@@ -193,6 +215,12 @@ Options:
   --scale N           window size N x (640 x 480), at most what the display holds
   --fullscreen        start in full screen (F11 or Alt+Enter toggles)
   --grounding         the boat runs aground on land instead of sailing through it
+  --course FILE       race the course in FILE (NAME.course): a countdown, the
+                      marks in the view's top line, a result at the end
+  --countdown S       seconds to the start signal (300)
+  --ghost VOYAGE      sail a recorded race of the same scenery, seed and course
+                      beside your own (repeatable, at most 9)
+  --results FILE      write the race's results as CSV at the end
   --list-sceneries    list the sceneries found, with their starts
 
 A scenery name is tried as typed, then in capitals (vesko ned sails NED); a text

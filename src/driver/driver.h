@@ -45,6 +45,9 @@ struct LatLonText {
 };
 
 std::vector<std::string> instrument_lines(const Sim& sim, const LatLonText* where);
+// In a race, the page's lines of the fleet: the own place and next mark,
+// then every other yacht's bearing, distance and place.
+std::vector<std::string> fleet_lines(const Sim& sim);
 // Draws the help page into window 1 of the active page.
 void draw_help(const Sim& sim, Screen& screen, const LatLonText* where);
 // Shows the help page until the next key, which only closes it; the screen
@@ -53,6 +56,8 @@ void show_help(const Sim& sim, Screen& screen, Host& host, const LatLonText* whe
 
 // "Aan de grond!" at the top of the view window of the active page.
 void draw_aground(const Sim& sim, Screen& screen);
+// A text framed as that one, centred on line 0 (the top) or 1 below it.
+void draw_top_line(const Sim& sim, Screen& screen, std::string_view text, int line);
 
 // The timer-tick handler of the engine tone.
 void timer_tick(EngineSound& sound, Host& host);
@@ -74,6 +79,25 @@ class TickGuard {
 // skipped), ship, frames, map values, panel on both pages.
 void init(Sim& sim, Screen& screen, Host& host, Rng& rng, bool show_title);
 
+// What a race adds to the loop, none of it changing the voyage: told of
+// every step the world update makes, it judges it and moves the other
+// yachts to this pass; it draws its texts over the view, writes its events
+// to the trace, and shows the results at the end.
+class RaceHooks {
+ public:
+  virtual ~RaceHooks() = default;
+  // After the world update: the boat was at (x0, y0) km at run time t0 s.
+  virtual void stepped(Sim& sim, double x0, double y0, double t0) = 0;
+  // After the view and its "Aan de grond!", on the active page.
+  virtual void drawn(const Sim& sim, Screen& screen) { (void)sim, (void)screen; }
+  // After the pass's trace line.
+  virtual void traced(const Sim& sim, Trace& trace) { (void)sim, (void)trace; }
+  // A key was read (key code, not 0).
+  virtual void key(int kk) { (void)kk; }
+  // After the pass of Escape.
+  virtual void ended(const Sim& sim, Screen& screen, Host& host) { (void)sim, (void)screen, (void)host; }
+};
+
 struct RunConfig {
   unsigned seed = 0;
   bool seed_given = false;
@@ -86,6 +110,8 @@ struct RunConfig {
   // The latitude and longitude of a position in km, for the help page;
   // unset or false when the scenery has no geographic reference.
   std::function<bool(double x_km, double y_km, LatLonText&)> latlon;
+  // --course: the race (not owned).
+  RaceHooks* race = nullptr;
 };
 
 // Start-up after the scenery is loaded, then passes until Escape. Returns

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -119,6 +120,31 @@ std::vector<std::string> instrument_lines(const Sim& sim, const LatLonText* wher
   return out;
 }
 
+std::vector<std::string> fleet_lines(const Sim& sim) {
+  const Fleet& f = sim.fleet;
+  std::vector<std::string> out;
+  const int yachts = 1 + static_cast<int>(f.rivals.size());
+  const std::string next = f.next < static_cast<int>(f.marks.size())
+                               ? "boei " + std::to_string(f.next + 1) + " van " + std::to_string(f.marks.size())
+                               : "de finish";
+  out.push_back("RACE: plaats " + std::to_string(f.place) + " van " + std::to_string(yachts) + ", op weg naar " + next);
+  out.push_back(" nr  boot           peiling   afstand   plaats");
+  for (const Fleet::Rival& r : f.rivals) {
+    char buf[96];
+    if (!r.afloat) {
+      std::snprintf(buf, sizeof buf, "%3d  %-13s  (reis voorbij)", r.number, r.name.c_str());
+    } else {
+      const double dx = r.xloc - sim.boat.xloc, dy = r.yloc - sim.boat.yloc;
+      const std::string bearing = whole(compass(dx, dy, sim.k.rad)) + " gr";
+      const std::string distance = dutch(std::hypot(dx, dy), 2) + " km";
+      std::snprintf(buf, sizeof buf, "%3d  %-13s  %-8s  %-8s  %d", r.number, r.name.c_str(), bearing.c_str(),
+                    distance.c_str(), r.place);
+    }
+    out.push_back(buf);
+  }
+  return out;
+}
+
 void draw_help(const Sim& sim, Screen& screen, const LatLonText* where) {
   raam(screen, sim.rmcoor, 1);
   screen.clearviewport();
@@ -126,10 +152,22 @@ void draw_help(const Sim& sim, Screen& screen, const LatLonText* where) {
   screen.setcolor(yellow);
   screen.outtextxy(left, y, "HULP                          een toets: terug naar het zeilen");
   y += line_h + 4;
-  screen.setcolor(white);
-  for (const char* l : key_lines) {
-    screen.outtextxy(left, y, l);
-    y += line_h;
+  if (sim.fleet.racing) {
+    // In a race the fleet takes the keys' place: the keys are in --help.
+    bool first = true;
+    for (const std::string& l : fleet_lines(sim)) {
+      screen.setcolor(first ? yellow : white);
+      screen.outtextxy(left, y, l);
+      y += line_h;
+      first = false;
+    }
+    y = std::max(y, 6 + line_h + 4 + 12 * line_h);
+  } else {
+    screen.setcolor(white);
+    for (const char* l : key_lines) {
+      screen.outtextxy(left, y, l);
+      y += line_h;
+    }
   }
   y += 6;
   screen.setcolor(light_cyan);

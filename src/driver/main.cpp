@@ -15,6 +15,7 @@
 #include "hosts/shutdown.h"
 #include "driver/driver.h"
 #include "chart/nmea.h"
+#include "driver/race_run.h"
 #include "driver/voyage_run.h"
 #include "util/files.h"
 #include "hosts/headless_host.h"
@@ -140,6 +141,9 @@ int run(CommandLine cl) {
   sim->world.filename = cl.scenery;
   const std::string& scenery_path = path;
   if (!take_stored_start(cl, geo, error)) return fail(error, 2);
+  // --course: the race, its ghosts sailed beforehand (they may give the seed).
+  std::unique_ptr<Race> race;
+  if (!make_race(cl, sim->world, scenery_path, race, error)) return fail(error, 1);
   // The NMEA output needs to know where the scenery lies on the earth; a
   // scenery without a reference sails all the same.
   if ((!cl.nmea.empty() || cl.utc_given) && !geo.present)
@@ -199,6 +203,7 @@ int run(CommandLine cl) {
   Host& program_host = recording ? static_cast<Host&>(*recording) : *host;
 
   RunConfig config = run_config(cl, geo);
+  config.race = race.get();
   if (nmea) {
     const std::int64_t start_utc =
         cl.utc_given ? cl.utc : cl.headless ? headless_start_utc : host->calendar_seconds();
@@ -235,6 +240,8 @@ int run(CommandLine cl) {
     }
   }
   if (!trace.finish(error)) keep(RunError(error, 1));
+  if (race && !cl.results.empty() && !write_whole_file(cl.results, race->results_csv(), error))
+    keep(RunError(error, 1));
   if (!cl.screenshot.empty() &&
       !write_page_png(cl.screenshot, screen.page_pixels(screen.visualpage()), error))
     keep(RunError(error, 1));

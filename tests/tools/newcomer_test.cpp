@@ -84,7 +84,7 @@ TEST(MapPicture, FitTrackFramesTheVoyageAndCutsTheCoastAtTheEdge) {
   w.p2[0] = 1;
   MapOptions o;
   o.width = 400;
-  o.track = {{-3, 1}, {0, 1.5}, {3, 1}};
+  o.tracks = {{{-3, 1}, {0, 1.5}, {3, 1}}};
 
   const Picture whole = draw_scenery_map(w, o);
   const auto [wf, wl] = columns_of(whole, light_magenta);

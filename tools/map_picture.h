@@ -32,8 +32,9 @@ struct MapOptions {
   const Course* course = nullptr;
 };
 
-// The tracks' colours, in the order the tracks come.
-inline constexpr int track_colours[] = {13, 10, 12, 9, 14, 15, 7, 5, 4, 2};
+// The tracks' colours, in the order the tracks come: none of the marks'
+// red and green, the beacons' yellow or the lines' white.
+inline constexpr int track_colours[] = {13, 11, 9, 7, 5, 6, 4, 2};
 
 struct Picture {
   int width = 0, height = 0;

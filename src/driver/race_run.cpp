@@ -449,7 +449,7 @@ void Race::draw_results(const Sim& sim, Screen& screen, const char* footer) cons
   y += 14;
   // As many marks as the window's width holds; the CSV has them all.
   const std::size_t marks = std::min<std::size_t>(course_.marks.size(), 5);
-  std::string head = "pl  boot            tijd       ";
+  std::string head = "pl  boot            tijd          ";
   for (std::size_t i = 0; i < marks; ++i) {
     char buf[16];
     std::snprintf(buf, sizeof buf, "boei %-4zu", i + 1);
@@ -467,7 +467,7 @@ void Race::draw_results(const Sim& sim, Screen& screen, const char* footer) cons
                        : r.status == "out of time" ? "te laat"
                        : r.status == "stopped" ? "gestopt"
                                                : "niet gestart";
-    std::snprintf(buf, sizeof buf, "%-3s %-15s %-10s ", r.place > 0 ? std::to_string(r.place).c_str() : "",
+    std::snprintf(buf, sizeof buf, "%-3s %-15s %-13s ", r.place > 0 ? std::to_string(r.place).c_str() : "",
                   name.c_str(), time.c_str());
     std::string line = buf;
     for (std::size_t i = 0; i < marks; ++i) {

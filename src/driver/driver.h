@@ -37,6 +37,8 @@ struct Instruments {
 };
 Instruments instruments(const Sim& sim);
 int beaufort(double m_per_s);
+// A number as Dutch readers write it, with a decimal comma.
+std::string dutch_number(double v, int decimals);
 
 // Latitude and longitude as the help page writes them (empty when the
 // scenery has no geographic reference).

@@ -24,16 +24,7 @@ double compass(double east, double north, double rad) {
   return a;
 }
 
-// A number as Dutch readers write it, with a decimal comma.
-std::string dutch(double v, int decimals) {
-  char buf[48];
-  std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
-  std::string s = buf;
-  for (char& ch : s)
-    if (ch == '.') ch = ',';
-  return s;
-}
-
+std::string dutch(double v, int decimals) { return dutch_number(v, decimals); }
 std::string whole(double v) { return dutch(v, 0); }
 
 // The key commands, short, in the window's width (at most 74 characters).
@@ -56,6 +47,15 @@ constexpr int left = 8;     // inside window 1
 constexpr int line_h = 10;
 
 }  // namespace
+
+std::string dutch_number(double v, int decimals) {
+  char buf[48];
+  std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
+  std::string s = buf;
+  for (char& ch : s)
+    if (ch == '.') ch = ',';
+  return s;
+}
 
 int beaufort(double m_per_s) {
   int b = 0;

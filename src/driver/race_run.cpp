@@ -23,16 +23,6 @@ constexpr int rival_colours[max_ghosts] = {light_red, light_green, yellow, light
 // How long a told event stays in the top line, s.
 constexpr double told_for = 8;
 
-// A number as Dutch readers write it, with a decimal comma.
-std::string dutch(double v, int decimals) {
-  char buf[48];
-  std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
-  std::string s = buf;
-  for (char& ch : s)
-    if (ch == '.') ch = ',';
-  return s;
-}
-
 // A time after the start signal as h:mm:ss (and tenths when asked for).
 std::string clock_text(double s, bool tenths) {
   if (s < 0) s = 0;
@@ -58,7 +48,7 @@ std::string heading_to(double bx, double by, double x, double y) {
   const double dx = x - bx, dy = y - by;
   double b = compass_bearing(dx, dy);
   if (b >= 359.5) b -= 360;
-  return dutch(b, 0) + " gr, " + dutch(std::hypot(dx, dy), 2) + " km";
+  return dutch_number(b, 0) + " gr, " + dutch_number(std::hypot(dx, dy), 2) + " km";
 }
 
 // "2 van 3 (baken 5) bakboord": which mark, and the side it is left to.
@@ -448,10 +438,10 @@ void Race::draw_results(const Sim& sim, Screen& screen, const char* footer) cons
   screen.outtextxy(8, y, "UITSLAG  " + course_.name.substr(0, 60));
   y += 14;
   // As many marks as the window's width holds; the CSV has them all.
-  const std::size_t marks = std::min<std::size_t>(course_.marks.size(), 5);
+  const std::size_t marks = std::min<std::size_t>(course_.marks.size(), 4);
   std::string head = "pl  boot            tijd          ";
   for (std::size_t i = 0; i < marks; ++i) {
-    char buf[16];
+    char buf[32];
     std::snprintf(buf, sizeof buf, "boei %-4zu", i + 1);
     head += buf;
   }

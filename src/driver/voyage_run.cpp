@@ -26,6 +26,7 @@ bool read_replay(const std::string& path, CommandLine& cl, std::vector<KeyToken>
   cl.course = h.course;
   cl.course_hash = h.course_hash;
   cl.countdown = h.countdown;
+  cl.countdown_given = !h.course.empty();
   scenery_hash = h.scenery_hash;
   keys = std::move(voyage.keys);
   return true;

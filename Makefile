@@ -1,8 +1,10 @@
 # The two commands that do everything on a fresh Debian machine:
 #   make run   set up, build, and sail on the bundled NED scenery
 #   make test  set up, build, and run every test (also under ASan + UBSan, and
-#              the WebAssembly build in node and headless Chromium)
-#   make web   the web page in build-web/; make web-serve serves it
+#              the WebAssembly build in node and headless Chromium; the
+#              package checked, and a second build compared byte for byte)
+#   make web   the web page in build-web/; make web-serve serves it, make
+#              web-dist packs it for a web host
 
 PREFIX ?= /usr/local
 JOBS ?= $(shell nproc)
@@ -14,7 +16,7 @@ ifeq ($(CI),true)
   CMAKE_FLAGS += -DVESKO_WERROR=ON
 endif
 
-.PHONY: all setup build run test test-normal test-asan test-package install package clean fuzz soak bench web web-serve test-web
+.PHONY: all setup build run test test-normal test-asan test-package install package clean fuzz soak bench web web-serve web-dist test-web test-reproducible
 
 all: build
 
@@ -30,7 +32,7 @@ build: setup $(BUILD)/CMakeCache.txt
 run: build
 	./$(BUILD)/vesko $(ARGS)
 
-test: test-normal test-web test-asan test-fuzz test-package
+test: test-normal test-web test-asan test-fuzz test-package test-reproducible
 
 test-normal: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
@@ -56,6 +58,12 @@ $(WEB_BUILD)/CMakeCache.txt: | setup
 web: setup $(WEB_BUILD)/CMakeCache.txt
 	$(WEB_ENV) cmake --build $(WEB_BUILD) -j $(JOBS)
 
+# What a static web host needs, and nothing else: build-web/dist/vesko-web-VERSION/
+# and the same as a .tar.gz, byte for byte the same from the same sources
+# (dated SOURCE_DATE_EPOCH, or the release's time).
+web-dist: web
+	$(WEB_ENV) cmake --build $(WEB_BUILD) --target web-dist
+
 # Serves build-web/ on 127.0.0.1 only (PORT=0 takes a free port).
 web-serve: web
 	node web/serve.js $(WEB_BUILD) $(PORT)
@@ -73,6 +81,14 @@ package: build
 	cd $(BUILD) && cpack -G DEB
 test-package: package
 	tests/package/check_deb.sh $(BUILD)/vesko_*.deb
+
+# The same sources give the same bytes wherever they are built: a copy of the
+# sources at another place is built once more (the programs and the package;
+# the web page and its tarball) and compared with the builds above, byte for
+# byte, and nothing built may hold a path of the machine (about a minute).
+test-reproducible: package web-dist
+	JOBS=$(JOBS) tests/package/reproducible.sh native $(BUILD)
+	JOBS=$(JOBS) tests/package/reproducible.sh web $(WEB_BUILD)
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(SOAK_BUILD) $(WEB_BUILD)

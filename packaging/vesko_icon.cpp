@@ -1,77 +1,33 @@
-// vesko-icon SIZE OUT.png: draws the program's icon, a yacht under main and
-// jib on the EGA sea, with the screen's own fill and line operations, so the
-// icon has the colours and the hard pixels of the simulator's picture. The
-// shapes are laid out on a 256 x 256 grid and scaled to SIZE, each size
-// drawn afresh rather than shrunk, so that the small icons stay crisp.
+// vesko-icon DIR: the program's icon (hosts/icon.h) at each of its sizes, as
+// the PNG files of an icon theme: DIR/SIZExSIZE/apps/nl.vesko.Vesko.png.
 
 #include <cstdio>
-#include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
+#include "hosts/icon.h"
 #include "pc/png_writer.h"
-#include "pc/screen.h"
-
-namespace {
-
-using namespace vesko;
-
-struct Icon {
-  Screen& s;
-  int size;
-  int at(int v) const { return (v * size + 128) / 256; }
-  void poly(std::vector<int> pts, int fill, int outline) {
-    for (int& v : pts) v = at(v);
-    s.setfillstyle(solid_fill, fill);
-    s.setcolor(outline);
-    s.fillpoly(static_cast<int>(pts.size() / 2), pts.data());
-  }
-  void band(int top, int bottom, int colour) {
-    s.setfillstyle(solid_fill, colour);
-    s.bar(0, at(top), size - 1, at(bottom) - 1);
-  }
-  void stroke(int x1, int y1, int x2, int y2, int colour) {
-    s.setcolor(colour);
-    s.line(at(x1), at(y1), at(x2), at(y2));
-  }
-};
-
-void draw(Screen& screen, int size) {
-  Icon i{screen, size};
-  i.band(0, 176, light_blue);   // sky
-  i.band(176, 256, blue);       // sea
-  // Mast, then the mainsail abaft it and the jib before it, as seen abeam.
-  i.poly({128, 28, 128, 164, 212, 164}, white, light_grey);
-  i.poly({120, 40, 120, 164, 50, 164}, yellow, brown);
-  i.stroke(124, 20, 124, 172, black);
-  if (size >= 64) i.stroke(125, 20, 125, 172, black);
-  // Hull and its waterline.
-  i.poly({30, 170, 228, 170, 204, 206, 58, 206}, white, black);
-  i.poly({58, 196, 212, 196, 204, 206, 58, 206}, red, red);
-  // Swell in the light cyan of the readouts.
-  i.stroke(20, 226, 84, 226, light_cyan);
-  i.stroke(140, 238, 220, 238, light_cyan);
-  if (size >= 64) i.stroke(60, 246, 110, 246, light_cyan);
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
-  int size = argc == 3 ? std::atoi(argv[1]) : 0;
-  if (size < 16 || size > screen_height) {
-    std::fprintf(stderr, "Usage: vesko-icon SIZE OUT.png (SIZE 16 .. %d)\n", screen_height);
+  using namespace vesko;
+  if (argc != 2) {
+    std::fprintf(stderr, "Usage: vesko-icon DIR\n");
     return 2;
   }
-  Screen screen;
-  screen.setviewport(0, 0, size - 1, size - 1, 1);
-  draw(screen, size);
-  std::vector<std::uint8_t> pixels(static_cast<std::size_t>(size) * size);
-  for (int y = 0; y < size; ++y)
-    for (int x = 0; x < size; ++x) pixels[static_cast<std::size_t>(y) * size + x] = screen.pixel(0, x, y);
-  std::string error;
-  if (!write_png(argv[2], pixels.data(), size, size, error)) {
-    std::fprintf(stderr, "vesko-icon: %s\n", error.c_str());
-    return 1;
+  for (int size : icon_sizes) {
+    const std::string px = std::to_string(size);
+    const std::filesystem::path dir = std::filesystem::path(argv[1]) / (px + "x" + px) / "apps";
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    std::string error = ec ? dir.string() + ": " + ec.message() : "";
+    const std::vector<std::uint8_t> pixels = draw_icon(size);
+    const std::string file = (dir / (std::string(desktop_id) + ".png")).string();
+    if (ec || !write_png(file, pixels.data(), size, size, error)) {
+      std::fprintf(stderr, "vesko-icon: %s\n", error.c_str());
+      return 1;
+    }
   }
   return 0;
 }

@@ -27,6 +27,14 @@ make() {
   (cd "$work" && gmt coast -R"$region" -Df -W -M -A0/0/1 --FORMAT_FLOAT_OUT=%.12g > "$name.gmt")
   "$tool" import "$work/$name.gmt" "$name.txt" --region "$region" --name "$name" \
     --zones "sources/$name.zones" --features "sources/$name.features" "${import[@]}"
+  # The scenery's own start (the map's --start) goes into its header, and so
+  # into its .geo.
+  local i
+  for ((i = 0; i < ${#map[@]}; i++)); do
+    if [ "${map[$i]}" = --start ]; then
+      sed -i "/^origin /a start ${map[$((i + 1))]} ${map[$((i + 2))]}" "$name.txt"
+    fi
+  done
   "$tool" compile "$name.txt" "$name"
   "$tool" check "$name"
   "$tool" map "$name" "../docs/$(echo "$name" | tr '[:upper:]' '[:lower:]')-map.png" "${map[@]}"

@@ -8,7 +8,7 @@ packages=(
   cmake make g++ pkg-config
   libsdl2-dev libpng-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xdotool xauth
+  xvfb xdotool xauth x11-utils
   clang libclang-rt-14-dev
   libpixman-1-dev
   emscripten binaryen nodejs chromium

@@ -14,7 +14,6 @@
 namespace vesko::scenery_tool {
 namespace {
 
-constexpr double pi = 3.14159265358979323846;
 
 bool lonlat_ok(double lon, double lat) { return lon >= -360 && lon <= 360 && lat >= -90 && lat <= 90; }
 
@@ -41,7 +40,7 @@ struct Projection {
   GeoReference g;
   double kx, ky;
   explicit Projection(const GeoReference& geo)
-      : g(geo), kx(std::cos(geo.lat_ref * pi / 180) * km_per_degree * 100), ky(km_per_degree * 100) {}
+      : g(geo), kx(east_km_per_degree(geo) * 100), ky(km_per_degree * 100) {}
   Pt operator()(LonLat p) const { return {(p.lon - g.lon0) * kx, (p.lat - g.lat0) * ky}; }
 };
 

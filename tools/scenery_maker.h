@@ -56,7 +56,8 @@ struct MakeResult {
 // file written.
 bool make_scenery(const MakeOptions& o, MakeResult& result, std::string& error);
 
-// The distance in km from (x_km, y_km) to the nearest line of height > 0.
+// The distance in km from (x_km, y_km) to the nearest scenery line (any but
+// a point object, whatever its height).
 double nearest_wall_km(const Scenery& world, double x_km, double y_km);
 
 }  // namespace vesko::scenery_tool

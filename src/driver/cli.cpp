@@ -2,9 +2,11 @@
 
 #include <cctype>
 #include <charconv>
+#include <optional>
 
 #include "chart/nmea.h"
 #include "chart/voyage.h"
+#include "driver/key_table.h"
 
 namespace vesko {
 
@@ -41,6 +43,157 @@ long read_coordinate(const std::string& text) {
   return negative ? -v : v;
 }
 
+namespace {
+
+// One option of the command line as it is read: its name and, for
+// --name=value, its value; a value may also be the next argument.
+struct OptionReader {
+  const std::vector<std::string>& args;
+  std::size_t& i;
+  std::string name, value;
+  bool has_value = false;
+
+  OptionReader(const std::vector<std::string>& a, std::size_t& at) : args(a), i(at) {
+    const std::string& arg = args[i];
+    name = arg;
+    if (std::size_t eq = arg.find('='); eq != std::string::npos) {
+      name = arg.substr(0, eq);
+      value = arg.substr(eq + 1);
+      has_value = true;
+    }
+  }
+  bool flag(bool& target) {
+    if (has_value) return false;
+    target = true;
+    return true;
+  }
+  bool take(std::string& target) {
+    if (!has_value) {
+      if (i + 1 >= args.size()) return false;
+      value = args[++i];
+    }
+    target = value;
+    return true;
+  }
+};
+
+// An option that names a file or a text: its value, which must not be empty.
+bool take_named(OptionReader& r, std::string& target) { return r.take(target) && !target.empty(); }
+
+// The options of a race, read as read_option reads the others.
+std::optional<std::string> read_race_option(OptionReader& r, CommandLine& cl) {
+  const std::string& name = r.name;
+  std::string v;
+  long n;
+  if (name == "--course") {
+    if (!take_named(r, cl.course)) return "option --course needs a file name";
+  } else if (name == "--countdown") {
+    if (!r.take(v)) return "option --countdown needs a value";
+    if (!parse_int(v, 0, max_countdown, n))
+      return "option --countdown: '" + v + "' is not a number of seconds 0 .. " + std::to_string(max_countdown);
+    cl.countdown = static_cast<int>(n);
+    cl.countdown_given = true;
+  } else if (name == "--ghost") {
+    if (!take_named(r, v)) return "option --ghost needs a voyage file";
+    if (cl.ghosts.size() >= max_ghosts) return "option --ghost: a race takes at most " + std::to_string(max_ghosts) + " ghosts";
+    cl.ghosts.push_back(v);
+  } else if (name == "--results") {
+    if (!take_named(r, cl.results)) return "option --results needs a file name";
+  }
+  return std::nullopt;
+}
+
+// Reads the option r stands on into cl: nothing when it is good, else the
+// one line that says what is wrong. --help, --version and --list-sceneries
+// set the outcome.
+std::optional<std::string> read_option(OptionReader& r, CommandLine& cl, bool& keys_given) {
+  const std::string& name = r.name;
+  std::string v;
+  long n;
+  if (name == "--help") cl.outcome = CommandLine::help;
+  else if (name == "--version") cl.outcome = CommandLine::version;
+  else if (name == "--list-sceneries") {
+    if (r.has_value) return "option --list-sceneries takes no value";
+    cl.outcome = CommandLine::list_sceneries;
+  } else if (name == "--grounding" || name == "--no-title" || name == "--headless" || name == "--fullscreen") {
+    bool& target = name == "--grounding" ? cl.grounding
+                   : name == "--no-title" ? cl.no_title
+                   : name == "--headless" ? cl.headless
+                                          : cl.fullscreen;
+    if (!r.flag(target)) return "option " + name + " takes no value";
+  } else if (name == "--seed") {
+    if (!r.take(v)) return "option --seed needs a value";
+    if (!parse_int(v, 0, 65535, n)) return "option --seed: '" + v + "' is not a number 0 .. 65535";
+    cl.seed = static_cast<unsigned>(n);
+    cl.seed_given = true;
+  } else if (name == "--scale") {
+    if (!r.take(v)) return "option --scale needs a value";
+    if (!parse_int(v, 1, 16, n)) return "option --scale: '" + v + "' is not a number 1 .. 16";
+    cl.scale = static_cast<int>(n);
+  } else if (name == "--keys") {
+    if (!r.take(cl.keys)) return "option --keys needs a value";
+    keys_given = true;
+  } else if (name == "--keys-file") {
+    if (!take_named(r, cl.keys_file)) return "option --keys-file needs a file name";
+  } else if (name == "--trace") {
+    if (!take_named(r, cl.trace)) return "option --trace needs a file name";
+  } else if (name == "--screenshot") {
+    if (!take_named(r, cl.screenshot)) return "option --screenshot needs a file name";
+  } else if (name == "--frames") {
+    if (!take_named(r, cl.frames)) return "option --frames needs a directory";
+  } else if (name == "--sound-log") {
+    if (!take_named(r, cl.sound_log)) return "option --sound-log needs a file name";
+  } else if (name == "--nmea") {
+    NmeaAddress address;
+    std::string problem;
+    if (!take_named(r, cl.nmea)) return "option --nmea needs udp://HOST:PORT or tcp://HOST:PORT";
+    if (!parse_nmea_url(cl.nmea, address, problem)) return "option --nmea: " + problem;
+  } else if (name == "--utc") {
+    if (!r.take(v)) return "option --utc needs a time YYYY-MM-DDTHH:MM:SSZ";
+    if (!parse_utc(v, cl.utc)) return "option --utc: '" + v + "' is not a UTC time YYYY-MM-DDTHH:MM:SSZ";
+    cl.utc_given = true;
+  } else if (name == "--record") {
+    if (!take_named(r, cl.record)) return "option --record needs a file name";
+  } else if (name == "--replay") {
+    if (!take_named(r, cl.replay)) return "option --replay needs a file name";
+  } else if (name == "--course" || name == "--countdown" || name == "--ghost" || name == "--results") {
+    return read_race_option(r, cl);
+  } else {
+    return "unknown option " + name;
+  }
+  return std::nullopt;
+}
+
+// A voyage sails from its own scenery, start, seed, title and grounding;
+// nothing may change them, and its keys are all the keys there are.
+std::optional<std::string> replay_clash(const CommandLine& cl, bool keys_given, std::size_t positional) {
+  const char* clash = cl.seed_given             ? "--seed"
+                      : cl.no_title             ? "--no-title"
+                      : keys_given              ? "--keys"
+                      : !cl.keys_file.empty()   ? "--keys-file"
+                      : cl.grounding            ? "--grounding"
+                      : !cl.course.empty()      ? "--course"
+                      : cl.countdown_given      ? "--countdown"
+                      : positional == 3         ? "a scenery and start"
+                      : positional == 1         ? "a scenery"
+                                                : nullptr;
+  if (!clash) return std::nullopt;
+  return std::string("option --replay: the voyage file gives the scenery, start, seed, title, grounding, course and keys; ") +
+         clash + " cannot be added";
+}
+
+// What belongs to a race needs one.
+std::optional<std::string> lone_race_option(const CommandLine& cl) {
+  const char* lone = cl.countdown_given    ? "--countdown"
+                     : !cl.ghosts.empty()  ? "--ghost"
+                     : !cl.results.empty() ? "--results"
+                                           : nullptr;
+  if (!lone) return std::nullopt;
+  return std::string("option ") + lone + " needs --course";
+}
+
+}  // namespace
+
 CommandLine parse_command_line(const std::vector<std::string>& args) {
   CommandLine cl;
   std::vector<std::string> positional;
@@ -51,137 +204,28 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
     return cl;
   };
   for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (a.rfind("--", 0) != 0) {
-      positional.push_back(a);
+    if (args[i].rfind("--", 0) != 0) {
+      positional.push_back(args[i]);
       continue;
     }
-    std::string name = a, value;
-    bool has_value = false;
-    if (std::size_t eq = a.find('='); eq != std::string::npos) {
-      name = a.substr(0, eq);
-      value = a.substr(eq + 1);
-      has_value = true;
-    }
-    auto flag = [&](bool& target) {
-      if (has_value) return false;
-      target = true;
-      return true;
-    };
-    auto take = [&](std::string& target) {
-      if (!has_value) {
-        if (i + 1 >= args.size()) return false;
-        value = args[++i];
-      }
-      target = value;
-      return true;
-    };
-    std::string v;
-    if (name == "--help") {
-      cl.outcome = CommandLine::help;
-      return cl;
-    } else if (name == "--version") {
-      cl.outcome = CommandLine::version;
-      return cl;
-    } else if (name == "--list-sceneries") {
-      if (has_value) return fail("option --list-sceneries takes no value");
-      cl.outcome = CommandLine::list_sceneries;
-      return cl;
-    } else if (name == "--grounding") {
-      if (!flag(cl.grounding)) return fail("option --grounding takes no value");
-    } else if (name == "--no-title") {
-      if (!flag(cl.no_title)) return fail("option --no-title takes no value");
-    } else if (name == "--headless") {
-      if (!flag(cl.headless)) return fail("option --headless takes no value");
-    } else if (name == "--fullscreen") {
-      if (!flag(cl.fullscreen)) return fail("option --fullscreen takes no value");
-    } else if (name == "--seed") {
-      long n;
-      if (!take(v)) return fail("option --seed needs a value");
-      if (!parse_int(v, 0, 65535, n)) return fail("option --seed: '" + v + "' is not a number 0 .. 65535");
-      cl.seed = static_cast<unsigned>(n);
-      cl.seed_given = true;
-    } else if (name == "--scale") {
-      long n;
-      if (!take(v)) return fail("option --scale needs a value");
-      if (!parse_int(v, 1, 16, n)) return fail("option --scale: '" + v + "' is not a number 1 .. 16");
-      cl.scale = static_cast<int>(n);
-    } else if (name == "--keys") {
-      if (!take(cl.keys)) return fail("option --keys needs a value");
-      keys_given = true;
-    } else if (name == "--keys-file") {
-      if (!take(cl.keys_file) || cl.keys_file.empty()) return fail("option --keys-file needs a file name");
-    } else if (name == "--trace") {
-      if (!take(cl.trace) || cl.trace.empty()) return fail("option --trace needs a file name");
-    } else if (name == "--screenshot") {
-      if (!take(cl.screenshot) || cl.screenshot.empty()) return fail("option --screenshot needs a file name");
-    } else if (name == "--frames") {
-      if (!take(cl.frames) || cl.frames.empty()) return fail("option --frames needs a directory");
-    } else if (name == "--sound-log") {
-      if (!take(cl.sound_log) || cl.sound_log.empty()) return fail("option --sound-log needs a file name");
-    } else if (name == "--nmea") {
-      NmeaAddress address;
-      std::string problem;
-      if (!take(cl.nmea) || cl.nmea.empty()) return fail("option --nmea needs udp://HOST:PORT or tcp://HOST:PORT");
-      if (!parse_nmea_url(cl.nmea, address, problem)) return fail("option --nmea: " + problem);
-    } else if (name == "--utc") {
-      if (!take(v)) return fail("option --utc needs a time YYYY-MM-DDTHH:MM:SSZ");
-      if (!parse_utc(v, cl.utc)) return fail("option --utc: '" + v + "' is not a UTC time YYYY-MM-DDTHH:MM:SSZ");
-      cl.utc_given = true;
-    } else if (name == "--record") {
-      if (!take(cl.record) || cl.record.empty()) return fail("option --record needs a file name");
-    } else if (name == "--replay") {
-      if (!take(cl.replay) || cl.replay.empty()) return fail("option --replay needs a file name");
-    } else if (name == "--course") {
-      if (!take(cl.course) || cl.course.empty()) return fail("option --course needs a file name");
-    } else if (name == "--countdown") {
-      long n;
-      if (!take(v)) return fail("option --countdown needs a value");
-      if (!parse_int(v, 0, max_countdown, n))
-        return fail("option --countdown: '" + v + "' is not a number of seconds 0 .. " + std::to_string(max_countdown));
-      cl.countdown = static_cast<int>(n);
-      cl.countdown_given = true;
-    } else if (name == "--ghost") {
-      if (!take(v) || v.empty()) return fail("option --ghost needs a voyage file");
-      if (cl.ghosts.size() >= max_ghosts) return fail("option --ghost: a race takes at most " + std::to_string(max_ghosts) + " ghosts");
-      cl.ghosts.push_back(v);
-    } else if (name == "--results") {
-      if (!take(cl.results) || cl.results.empty()) return fail("option --results needs a file name");
-    } else {
-      return fail("unknown option " + name);
-    }
+    OptionReader r(args, i);
+    if (auto problem = read_option(r, cl, keys_given)) return fail(*problem);
+    if (cl.outcome != CommandLine::run) return cl;
   }
   if (!cl.replay.empty()) {
-    // A voyage sails from its own scenery, start, seed, title and grounding;
-    // nothing may change them, and its keys are all the keys there are.
-    const char* clash = cl.seed_given ? "--seed"
-                        : cl.no_title ? "--no-title"
-                        : keys_given ? "--keys"
-                        : !cl.keys_file.empty() ? "--keys-file"
-                        : cl.grounding ? "--grounding"
-                        : !cl.course.empty() ? "--course"
-                        : cl.countdown_given ? "--countdown"
-                        : positional.size() == 3 ? "a scenery and start"
-                                              : nullptr;
-    if (clash)
-      return fail(std::string("option --replay: the voyage file gives the scenery, start, seed, title, grounding, course and keys; ") +
-                  clash + " cannot be added");
+    if (auto problem = replay_clash(cl, keys_given, positional.size())) return fail(*problem);
   } else if (cl.course.empty()) {
-    // What belongs to a race needs one.
-    const char* lone = cl.countdown_given ? "--countdown" : !cl.ghosts.empty() ? "--ghost" : !cl.results.empty() ? "--results" : nullptr;
-    if (lone) return fail(std::string("option ") + lone + " needs --course");
+    if (auto problem = lone_race_option(cl)) return fail(*problem);
   }
   if (positional.size() == 3) {
     cl.start_given = true;
     cl.start_x = static_cast<double>(read_coordinate(positional[1]));
     cl.start_y = static_cast<double>(read_coordinate(positional[2]));
   }
-  if (positional.size() == 1 || positional.size() == 3) {
-    if (!cl.replay.empty()) return fail("option --replay: the voyage file gives the scenery; a scenery cannot be added");
+  if (positional.size() == 1 || positional.size() == 3)
     cl.scenery = positional[0];
-  } else if (!positional.empty()) {
+  else if (!positional.empty())
     cl.outcome = CommandLine::usage;
-  }
   return cl;
 }
 
@@ -227,25 +271,8 @@ A scenery name is tried as typed, then in capitals (vesko ned sails NED); a text
 form (NAME.txt) sails as its scenery.
 
 Keys while sailing:
-  , .  < >   rudder 5 degrees / 1 degree to port, starboard     /  rudder amidships
-  z          choose jib or mainsail for the trim keys
-  ] [        let the sheet out / take it in by 10 degrees (0 .. 89)
-  } {        the same by 2 degrees          =  sheet fully out (89)
-  ) (        set more / less of the sail (steps of 0.2)
-  s          engine on (600) or off     d a  slow ahead / astern     m  full power / slow
-  x          engine sound off / on
-  8 9 6 3 2 1 4 7   look ahead, 45 starboard, starboard, starboard quarter, astern,
-                    port quarter, port, 45 port (numeric keypad layout)
-  + - *      time step up / down / back to 1 s per pass
-  v u        visibility up / down     V  automatic (drifting) visibility on / off
-  g          bearing scale on / off   r then 1..9  radio bearing on that beacon (r 0 cancels)
-  space      map (+ - zoom, 1..9 pan, 5 overview, 0 back to the boat, . move the boat, space back)
-  l          rescan the scenery now     L  automatic rescan after 1 km on / off
-  c          sea state (current, swell, heel) on / off     K  heading wander on / off
-  w          reset the stopwatch     p  pause until the next key (a cursor key steps one pass)
-  F1         help and instruments in the view until the next key; the voyage waits
-  Esc        end after this pass
-)";
+)" + key_table_help() +
+         "In the map: + - zoom, 1..9 pan, 5 overview, 0 back to the boat, . move the boat, space back.\n";
 }
 
 }  // namespace vesko

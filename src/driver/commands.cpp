@@ -1,4 +1,5 @@
 #include <cmath>
+#include <optional>
 
 #include "driver/driver.h"
 #include "pc/keyboard.h"
@@ -24,37 +25,44 @@ double vis_on_grid(double vis) {
   return std::trunc(10 * vis + 1) / 10;
 }
 
-bool apply_command(Sim& sim, Screen& screen, Host& host, int kk) {
-  Controls& c = sim.ctl;
-  Driver& d = sim.drv;
-  Sight& w = sim.sight;
+namespace {
+
+// Each group of commands answers whether the pass ends at once, or nothing
+// when the key is not one of its own.
+using Outcome = std::optional<bool>;
+
+// The rudder, the sheets and how much of the sails is set.
+Outcome helm_and_sails(Controls& c, int kk) {
   switch (kk) {
-    case '8': c.view = 360; return false;
-    case '9': c.view = 315; return false;
-    case '6': c.view = 270; return false;
-    case '3': c.view = 225; return false;
-    case '2': c.view = 180; return false;
-    case '1': c.view = 135; return false;
-    case '4': c.view = 90; return false;
-    case '7': c.view = 45; return false;
-    case ' ':
-      screen.setvisualpage(sim.page);
-      mapper(sim, screen, host);
-      return false;
-    case 'L': c.lltog = 1 - c.lltog; return false;
-    case 'l':
-      c.ltog = 1;
-      w.xoud = sim.boat.xloc;
-      w.youd = sim.boat.yloc;
-      return false;
-    case 'c': c.stog = 1 - c.stog; return false;
-    case 'x': d.geluid = 1 - d.geluid; return false;
-    case 'r': {
-      int k = getk(host);
-      // Only a digit changes the request: the beacon table has slots 0 .. 9.
-      if (k >= '0' && k <= '9') c.baknr = k - 48;
-      return false;
+    case ',': c.rud = clamp_rudder(c.rud - 5); return true;
+    case '.': c.rud = clamp_rudder(c.rud + 5); return true;
+    case '<': c.rud = clamp_rudder(c.rud - 1); return true;
+    case '>': c.rud = clamp_rudder(c.rud + 1); return true;
+    case '/': c.rud = 0; return false;
+    case 'z': c.ztog = 1 - c.ztog; return true;
+    case '=': sheet_limit(c) = 89; return false;
+    case ']': sheet_limit(c) = clamp_sheet(sheet_limit(c) + 10); return true;
+    case '[': sheet_limit(c) = clamp_sheet(sheet_limit(c) - 10); return true;
+    case '}': sheet_limit(c) = clamp_sheet(sheet_limit(c) + 2); return true;
+    case '{': sheet_limit(c) = clamp_sheet(sheet_limit(c) - 2); return true;
+    case ')': {
+      double& f = set_fraction(c);
+      f = f + 0.2;
+      if (f > 1) f = 1;
+      return true;
     }
+    case '(': {
+      double& f = set_fraction(c);
+      f = f - 0.2;
+      if (f < 0) f = 0;
+      return true;
+    }
+    default: return std::nullopt;
+  }
+}
+
+Outcome engine(Controls& c, Driver& d, int kk) {
+  switch (kk) {
     case 's':
       if (c.rpm != 0) {
         c.rpm = 0;
@@ -70,8 +78,13 @@ bool apply_command(Sim& sim, Screen& screen, Host& host, int kk) {
       c.mtog = 1 - c.mtog;
       c.rpm = 600 + 600 * c.mtog;
       return false;
-    case 'p': d.ind = 1; return false;
-    case 'g': c.gtog = 1 - c.gtog; return false;
+    case 'x': d.geluid = 1 - d.geluid; return false;
+    default: return std::nullopt;
+  }
+}
+
+Outcome visibility(Controls& c, Sight& w, int kk) {
+  switch (kk) {
     case 'V':
       if (c.vtog == 1) {
         c.vtog = 0;
@@ -105,7 +118,14 @@ bool apply_command(Sim& sim, Screen& screen, Host& host, int kk) {
       // below the smallest visibility.
       if (w.vis < 0.1) w.vis = 0.1;
       return true;
-    case 'w': sim.clock.sw = 0; return false;
+    default: return std::nullopt;
+  }
+}
+
+// The time step and the stopwatch.
+Outcome clocks(Sim& sim, int kk) {
+  Controls& c = sim.ctl;
+  switch (kk) {
     case '-':
       c.dt = c.dt - 1;
       if (c.dt < 1) c.dt = 1;
@@ -116,33 +136,57 @@ bool apply_command(Sim& sim, Screen& screen, Host& host, int kk) {
       if (c.dt < 1000000) c.dt = c.dt + 1;
       return true;
     case '*': c.dt = 1; return false;
-    case 'K': c.kvtog = 1 - c.kvtog; return false;
-    case ',': c.rud = clamp_rudder(c.rud - 5); return true;
-    case '.': c.rud = clamp_rudder(c.rud + 5); return true;
-    case '<': c.rud = clamp_rudder(c.rud - 1); return true;
-    case '>': c.rud = clamp_rudder(c.rud + 1); return true;
-    case '/': c.rud = 0; return false;
-    case 'z': c.ztog = 1 - c.ztog; return true;
-    case '=': sheet_limit(c) = 89; return false;
-    case ']': sheet_limit(c) = clamp_sheet(sheet_limit(c) + 10); return true;
-    case '[': sheet_limit(c) = clamp_sheet(sheet_limit(c) - 10); return true;
-    case '}': sheet_limit(c) = clamp_sheet(sheet_limit(c) + 2); return true;
-    case '{': sheet_limit(c) = clamp_sheet(sheet_limit(c) - 2); return true;
-    case ')': {
-      double& f = set_fraction(c);
-      f = f + 0.2;
-      if (f > 1) f = 1;
-      return true;
-    }
-    case '(': {
-      double& f = set_fraction(c);
-      f = f - 0.2;
-      if (f < 0) f = 0;
-      return true;
-    }
-    default:
-      return false;  // Escape and keys outside the table: no command
+    case 'w': sim.clock.sw = 0; return false;
+    default: return std::nullopt;
   }
+}
+
+// Where to look, the map, the scans, the bearing, the switches and the pause.
+Outcome looking(Sim& sim, Screen& screen, Host& host, int kk) {
+  Controls& c = sim.ctl;
+  Driver& d = sim.drv;
+  switch (kk) {
+    case '8': c.view = 360; return false;
+    case '9': c.view = 315; return false;
+    case '6': c.view = 270; return false;
+    case '3': c.view = 225; return false;
+    case '2': c.view = 180; return false;
+    case '1': c.view = 135; return false;
+    case '4': c.view = 90; return false;
+    case '7': c.view = 45; return false;
+    case ' ':
+      screen.setvisualpage(sim.page);
+      mapper(sim, screen, host);
+      return false;
+    case 'L': c.lltog = 1 - c.lltog; return false;
+    case 'l':
+      c.ltog = 1;
+      sim.sight.xoud = sim.boat.xloc;
+      sim.sight.youd = sim.boat.yloc;
+      return false;
+    case 'c': c.stog = 1 - c.stog; return false;
+    case 'r': {
+      int k = getk(host);
+      // Only a digit changes the request: the beacon table has slots 0 .. 9.
+      if (k >= '0' && k <= '9') c.baknr = k - 48;
+      return false;
+    }
+    case 'p': d.ind = 1; return false;
+    case 'g': c.gtog = 1 - c.gtog; return false;
+    case 'K': c.kvtog = 1 - c.kvtog; return false;
+    default: return std::nullopt;
+  }
+}
+
+}  // namespace
+
+bool apply_command(Sim& sim, Screen& screen, Host& host, int kk) {
+  if (Outcome o = helm_and_sails(sim.ctl, kk)) return *o;
+  if (Outcome o = engine(sim.ctl, sim.drv, kk)) return *o;
+  if (Outcome o = visibility(sim.ctl, sim.sight, kk)) return *o;
+  if (Outcome o = clocks(sim, kk)) return *o;
+  if (Outcome o = looking(sim, screen, host, kk)) return *o;
+  return false;  // Escape and keys outside the table: no command
 }
 
 }  // namespace vesko

@@ -34,6 +34,8 @@ struct Instruments {
   bool current_on;
   double current_to, current_kn;  // the current applied at the boat
   double sog_kn, cog;             // speed and course over the ground
+  double water_kn;                // speed through the water along the heading
+  double log_reading;             // what the panel's log shows for it
 };
 Instruments instruments(const Sim& sim);
 int beaufort(double m_per_s);
@@ -47,6 +49,8 @@ struct LatLonText {
 };
 
 std::vector<std::string> instrument_lines(const Sim& sim, const LatLonText* where);
+// The help page's short Dutch lines of the key commands.
+const std::vector<std::string>& help_key_lines();
 // In a race, the page's lines of the fleet: the own place and next mark,
 // then every other yacht's bearing, distance and place.
 std::vector<std::string> fleet_lines(const Sim& sim);

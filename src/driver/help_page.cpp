@@ -12,6 +12,11 @@ namespace vesko {
 namespace {
 
 constexpr double knots_per_m_s = 3600.0 / 1852.0;
+// Kept on the panel: its log, under "Knots", shows the speed through the
+// water in m/s times 3.6 / 2 = 1.8, the old program's own scale, some 7 %
+// below the true knots (1.944 to the m/s) that this page, the polar and
+// NMEA give. The page shows both, so that the two figures can be told apart.
+constexpr double old_log_per_m_s = 36.0 / 10 / 2;
 
 // Lower limits in m/s of Beaufort 1 .. 12.
 constexpr double beaufort_from[] = {0.3, 1.6, 3.4, 5.5, 8.0, 10.8, 13.9, 17.2, 20.8, 24.5, 28.5, 32.7};
@@ -28,7 +33,7 @@ std::string dutch(double v, int decimals) { return dutch_number(v, decimals); }
 std::string whole(double v) { return dutch(v, 0); }
 
 // The key commands, short, in the window's width (at most 74 characters).
-constexpr const char* key_lines[] = {
+const std::vector<std::string> key_lines = {
     ", .  < >  roer 5 / 1 graad naar bakboord / stuurboord   /  roer recht",
     "z  fok of grootzeil trimmen      =  schoot helemaal uit (89 graden)",
     "] [  schoot 10 graden uit / in   } {  schoot 2 graden uit / in",
@@ -47,6 +52,8 @@ constexpr int left = 8;     // inside window 1
 constexpr int line_h = 10;
 
 }  // namespace
+
+const std::vector<std::string>& help_key_lines() { return key_lines; }
 
 std::string dutch_number(double v, int decimals) {
   char buf[48];
@@ -87,6 +94,8 @@ Instruments instruments(const Sim& sim) {
   const double gx = b.vx + cx, gy = b.vy + cy;
   in.sog_kn = std::hypot(gx, gy) * knots_per_m_s;
   in.cog = compass(gx, gy, rad);
+  in.water_kn = b.vl * knots_per_m_s;
+  in.log_reading = b.vl * old_log_per_m_s;
 
   // The apparent wind is the true wind as felt on board: the wind's
   // velocity less the boat's over the ground. Its angle is taken off the
@@ -114,6 +123,8 @@ std::vector<std::string> instrument_lines(const Sim& sim, const LatLonText* wher
                   " knopen");
   else
     out.push_back("Stroom         : uit (zeegang uit)");
+  out.push_back("Door het water : " + dutch(in.water_kn, 1) + " knopen (log 'Knots' " + dutch(in.log_reading, 1) +
+                ": oude schaal, m/s x 1,8)");
   out.push_back("Over de grond  : " + dutch(in.sog_kn, 1) + " knopen, koers " + whole(in.cog) + " graden");
   out.push_back("Positie        : x " + dutch(sim.boat.xloc, 2) + " km, y " + dutch(sim.boat.yloc, 2) + " km");
   if (where) out.push_back("                 " + where->latitude + "  " + where->longitude);
@@ -161,10 +172,10 @@ void draw_help(const Sim& sim, Screen& screen, const LatLonText* where) {
       y += line_h;
       first = false;
     }
-    y = std::max(y, 6 + line_h + 4 + 12 * line_h);
+    y = std::max(y, 6 + line_h + 4 + static_cast<int>(key_lines.size()) * line_h);
   } else {
     screen.setcolor(white);
-    for (const char* l : key_lines) {
+    for (const std::string& l : key_lines) {
       screen.outtextxy(left, y, l);
       y += line_h;
     }

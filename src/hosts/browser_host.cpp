@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "hosts/page_refresh.h"
+#include "pc/key_buffer.h"
 #include "pc/keyboard.h"
 #include "pc/palette.h"
 
@@ -29,9 +31,10 @@ EM_JS(void, vesko_js_shot, (const char* name), {
 namespace vesko {
 namespace {
 
-// How often a wait looks at pixels drawn on the visible page without a flip,
-// and the longest the program computes without letting the browser take the
+// The longest the program computes without letting the browser take the
 // key strokes and paint: one yield costs a few ms, so not at every key test.
+// A pause yields at least this often, so that a picture drawn meanwhile is
+// shown.
 constexpr double refresh_ms = 33.0;
 constexpr double yield_every_ms = 16.0;
 // A pause that ends late hands its lateness to the next one, so that the
@@ -44,8 +47,7 @@ BrowserHost* typing_into = nullptr;
 }  // namespace
 
 struct BrowserHost::Impl {
-  Impl(const Screen& s, KeyScript script, bool replaying)
-      : screen(s), keys(std::move(script), [this](const std::string& f) { shot(f); }), replay(replaying) {}
+  explicit Impl(const Screen& s) : screen(s) {}
 
   double now() const { return emscripten_get_now() - started; }
   void yield(double ms) {
@@ -58,18 +60,6 @@ struct BrowserHost::Impl {
     present();  // the canvas holds the visible page even if it was drawn on
     vesko_js_shot(name.c_str());
   }
-  // While a voyage replays, the keys are its own: what is typed meanwhile is
-  // dropped, but Escape ends the run. The page hears once when the voyage
-  // is over and the keyboard has taken over.
-  void check_replay_keys() {
-    if (!replay) return;
-    if (keys.script_running()) {
-      if (keys.drop_typed(27)) throw ShutdownRequest();
-    } else {
-      replay = false;
-      vesko_js_replay_over();
-    }
-  }
   void schedule_tick();
   static void on_tick(void* self);
   void stop_tick() {
@@ -79,16 +69,13 @@ struct BrowserHost::Impl {
   }
 
   const Screen& screen;
-  TypedKeys keys;
-  bool replay = false;
+  KeyBuffer keys;
   const double started = emscripten_get_now();
   double last_yield = 0.0;
   double late_ms = 0.0;
 
   std::vector<std::uint8_t> rgba = std::vector<std::uint8_t>(screen_width * screen_height * 4);
-  Page shown{};
-  int shown_page = -1;
-  double last_refresh = -1e9;
+  PageRefresh shown;
 
   std::function<void()> tick;
   TickDeadlines ticks{0.0};
@@ -96,12 +83,10 @@ struct BrowserHost::Impl {
 };
 
 void BrowserHost::Impl::present() {
-  shown_page = screen.visualpage();
-  shown = screen.page_pixels(shown_page);
-  last_refresh = now();
+  shown.shown(screen);
   // Paletted page to RGBA only here, at the moment it is shown.
   std::uint8_t* out = rgba.data();
-  for (std::uint8_t c : shown) {
+  for (std::uint8_t c : screen.page_pixels(screen.visualpage())) {
     const std::uint32_t rgb = ega_palette[c & 15];
     *out++ = static_cast<std::uint8_t>(rgb >> 16);
     *out++ = static_cast<std::uint8_t>(rgb >> 8);
@@ -111,15 +96,8 @@ void BrowserHost::Impl::present() {
   vesko_js_present(rgba.data(), static_cast<int>(rgba.size()));
 }
 
-// Shows the visible page again when it is not what the canvas shows: the
-// program may draw straight on the visible page (the dialog does) and only
-// then wait for a key.
 void BrowserHost::Impl::refresh() {
-  if (now() - last_refresh < refresh_ms) return;
-  last_refresh = now();
-  const int page = screen.visualpage();
-  if (page == shown_page && screen.page_pixels(page) == shown) return;
-  present();
+  if (shown.due(screen)) present();
 }
 
 void BrowserHost::Impl::schedule_tick() {
@@ -139,8 +117,7 @@ void BrowserHost::Impl::on_tick(void* self) {
   if (m->tick) m->schedule_tick();
 }
 
-BrowserHost::BrowserHost(const Screen& screen, KeyScript script, bool replay)
-    : impl_(std::make_unique<Impl>(screen, std::move(script), replay)) {
+BrowserHost::BrowserHost(const Screen& screen) : impl_(std::make_unique<Impl>(screen)) {
   typing_into = this;
   impl_->present();
 }
@@ -158,13 +135,11 @@ bool BrowserHost::key_waiting() {
   if (shutdown_requested()) throw ShutdownRequest();
   if (m.now() - m.last_yield >= yield_every_ms) m.yield(0);
   m.refresh();
-  m.check_replay_keys();
   return m.keys.waiting();
 }
 
 int BrowserHost::read_key() {
   Impl& m = *impl_;
-  m.check_replay_keys();
   for (;;) {
     if (shutdown_requested()) throw ShutdownRequest();
     m.refresh();
@@ -201,6 +176,10 @@ void BrowserHost::start_tick(std::function<void()> handler) {
 void BrowserHost::stop_tick() { impl_->stop_tick(); }
 
 void BrowserHost::show_page(int) { impl_->present(); }
+
+void BrowserHost::shot(const std::string& file) { impl_->shot(file); }
+
+void tell_page_replay_over() { vesko_js_replay_over(); }
 
 void BrowserHost::speaker(int hz) { vesko_js_speaker(std::max(0, hz)); }
 

@@ -9,20 +9,17 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "pc/host.h"
-#include "pc/key_script.h"
 #include "pc/screen.h"
 
 namespace vesko {
 
 class BrowserHost : public Host {
  public:
-  // The script is typed first; when it is used up the keyboard takes over.
-  // A replay's script is the voyage's own keys: while it runs, what is typed
-  // is dropped, but Escape ends the run. One browser host at a time: the
-  // page's key strokes go to it.
-  BrowserHost(const Screen& screen, KeyScript script, bool replay = false);
+  // One browser host at a time: the page's key strokes go to it.
+  explicit BrowserHost(const Screen& screen);
   // The orderly end: tick stopped, speaker silent, key strokes no longer
   // taken.
   ~BrowserHost() override;
@@ -36,6 +33,8 @@ class BrowserHost : public Host {
   void start_tick(std::function<void()> handler) override;
   void stop_tick() override;
   void show_page(int page) override;
+  // Hands the visible page to the page's script, which keeps it as a picture.
+  void shot(const std::string& file) override;
 
   // A key stroke from the page: its character code 0 .. 255, key_f1 for F1,
   // 0 for another key without a character.
@@ -53,5 +52,9 @@ class BrowserHost : public Host {
 // browser) returns into nothing: the end must be forced for the status to
 // reach the page.
 [[noreturn]] void end_browser_program(int status);
+
+// Tells the page that a replayed voyage is over and its keyboard has taken
+// over.
+void tell_page_replay_over();
 
 }  // namespace vesko

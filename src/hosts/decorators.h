@@ -6,9 +6,14 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <string>
 
+#include "hosts/recorders.h"
 #include "pc/host.h"
+#include "pc/key_script.h"
+#include "pc/screen.h"
 
 namespace vesko {
 
@@ -72,6 +77,64 @@ class RecordingHost : public HostDecorator {
 
  private:
   KeyListener& listener_;
+};
+
+// Types a key script before the host's own keys, the one rule by which every
+// host takes a script: a key test passes over one unit of a wait, a read
+// skips the waits, and a shot is written as the cursor reaches it (by the
+// host inside, which knows where pictures go). The host inside is asked
+// first at every key test and read all the same, so that a window keeps
+// drawing and listening while the script runs.
+class ScriptedHost : public HostDecorator {
+ public:
+  enum class End {
+    keyboard,  // then the host's own keys; what was typed meanwhile waits behind the script
+    replay,    // the same, but while the script runs what is typed is dropped, and Escape ends the run
+    stop,      // then the run ends (ShutdownRequest): a headless run has no other keys
+  };
+  // over is called once when a replay's script is used up and the keyboard
+  // takes over.
+  ScriptedHost(Host& inner, KeyScript script, End end, std::function<void()> over = {})
+      : HostDecorator(inner), script_(std::move(script)), end_(end), over_(std::move(over)) {}
+
+  bool key_waiting() override;
+  int read_key() override;
+
+ private:
+  // While a replay's script runs: drops what was typed (true), ending the
+  // run if Escape was among it; once it is used up tells over, once.
+  bool drop_typed_while_replaying(bool typed);
+
+  KeyScript script_;
+  End end_;
+  std::function<void()> over_;
+  bool told_over_ = false;
+};
+
+// Writes what a run asked to keep: every page that becomes visible as a PNG
+// frame, and every change of the speaker as a line of the sound log, time
+// stamped by the inner host's clock (virtual or real). The speaker may be
+// set from the tick's thread and the main loop alike; the log keeps the
+// order in which the changes reached the host inside.
+class RecordersHost : public HostDecorator {
+ public:
+  // An empty directory writes no frames; the sound log is opened before the
+  // host inside is made (so that a log that cannot be written ends the run
+  // before a window appears), and a log of no path records nothing.
+  RecordersHost(Host& inner, const Screen& screen, std::string frames_dir, std::unique_ptr<SoundLog> sound_log)
+      : HostDecorator(inner), screen_(screen), frames_(std::move(frames_dir)), sound_log_(std::move(sound_log)) {}
+
+  void show_page(int page) override;
+  void finish() override;
+
+ protected:
+  void speaker(int hz) override;
+
+ private:
+  const Screen& screen_;
+  FrameWriter frames_;
+  std::unique_ptr<SoundLog> sound_log_;
+  std::mutex sound_log_mutex_;
 };
 
 }  // namespace vesko

@@ -1,7 +1,8 @@
 #pragma once
-// What both hosts record on request: the pages that become visible as PNG
-// files, and the changes of the speaker as lines of text. The host decides
-// what time a change carries (virtual or real); the line format is the same.
+// What a run records on request (through RecordersHost, whatever its host):
+// the pages that become visible as PNG files, and the changes of the speaker
+// as lines of text. The host's clock gives the time a change carries
+// (virtual or real); the line format is the same.
 
 #include <cstdint>
 #include <cstdio>

@@ -3,6 +3,7 @@
 
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -20,9 +21,12 @@
 #include <thread>
 #include <vector>
 
+#include "hosts/icon.h"
+#include "hosts/page_refresh.h"
+#include "hosts/recorders.h"
+#include "pc/key_buffer.h"
 #include "pc/keyboard.h"
 #include "pc/palette.h"
-#include "hosts/recorders.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 // libdbus keeps the session-bus connection SDL opens (for the screen saver
@@ -86,7 +90,7 @@ void SDLCALL fill_audio(void* user, Uint8* stream, int len) {
 
 // Appends the Latin-1 codes of a UTF-8 text; characters beyond Latin-1 have
 // no code on the PC and are dropped, and so are control characters.
-void latin1_of_utf8(const char* text, TypedKeys& out) {
+void latin1_of_utf8(const char* text, KeyBuffer& out) {
   const auto* p = reinterpret_cast<const unsigned char*>(text);
   while (*p) {
     unsigned cp;
@@ -175,14 +179,7 @@ class QuietStderr {
 }  // namespace
 
 struct WindowHost::Impl {
-  // The recorders open first, so that a log that cannot be written ends the
-  // run before a window appears.
-  Impl(const Screen& s, WindowOptions& o)
-      : screen(s),
-        keys(std::move(o.script), [this](const std::string& f) { write_visible_page(screen, f); }),
-        replay(o.replay),
-        frames(std::move(o.frames_dir)),
-        sound_log(o.sound_log) {}
+  explicit Impl(const Screen& s) : screen(s) {}
   ~Impl() { close(); }
 
   void open(const WindowOptions& o);
@@ -204,15 +201,6 @@ struct WindowHost::Impl {
   void pump();
   void wait_events(int timeout_ms);
   void check_quit();
-  // While a voyage replays, the keys are its own: what is typed meanwhile is
-  // dropped, but Escape ends the run.
-  void check_replay_keys() {
-    if (!replay || !keys.script_running()) return;
-    if (keys.drop_typed(27)) {
-      quit = true;
-      throw ShutdownRequest();
-    }
-  }
 
   // The tone the callback plays. The device plays only while there is one;
   // a paused device still wakes for every buffer, so after a while of
@@ -230,8 +218,7 @@ struct WindowHost::Impl {
   bool window_lost() const { return x_watch.window_gone.load() || x_watch.connection_broken.load(); }
 
   const Screen& screen;
-  TypedKeys keys;
-  bool replay = false;
+  KeyBuffer keys;
   const Clock::time_point started = Clock::now();
 
   bool sdl_video = false;
@@ -251,13 +238,6 @@ struct WindowHost::Impl {
   SDL_AudioDeviceID audio = 0;
   Speaker speaker;
 
-  FrameWriter frames;
-  // Written from the tick thread and the main loop alike; the mutex keeps
-  // the line order the order of the changes. The audio callback never
-  // takes it.
-  SoundLog sound_log;
-  std::mutex sound_log_mutex;
-
   // A key went down whose character, if it has one, comes as text input
   // right after it; without one it is a stroke with code 0.
   bool pending = false;
@@ -266,11 +246,8 @@ struct WindowHost::Impl {
   bool swallow_text = false;
   bool quit = false;
 
-  // What the window shows now: the page, and the screen's count of drawing
-  // on the visible page when it was shown.
-  int shown_page = -1;
-  std::uint64_t shown_drawing = 0;
-  bool dirty = true;
+  // Whether the window still shows the visible page as it stands.
+  PageRefresh shown;
 
   // The device and its state, taken by whichever thread sets the speaker
   // (the tick, the main loop) and by the waits that close it.
@@ -285,9 +262,54 @@ struct WindowHost::Impl {
   bool tick_stop = false;
 };
 
+namespace {
+
+// The program's icon for the task bar, the window switcher and the title
+// bar. On X11 every size goes into the one _NET_WM_ICON (width, height, then
+// the pixels as ARGB, each in a long as Xlib's 32-bit format has it), so that
+// each place draws the size drawn for it instead of scaling one; SDL 2 hands
+// on only one size, which is what the other video drivers get.
+void offer_icon(SDL_Window* window) {
+  auto argb = [](std::uint8_t colour) { return 0xff000000u | ega_palette[colour & 15]; };
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11) {
+    std::vector<unsigned long> icon;
+    for (int size : icon_sizes) {
+      icon.push_back(static_cast<unsigned long>(size));
+      icon.push_back(static_cast<unsigned long>(size));
+      for (std::uint8_t colour : draw_icon(size)) icon.push_back(argb(colour));
+    }
+    Display* d = info.info.x11.display;
+    XChangeProperty(d, info.info.x11.window, XInternAtom(d, "_NET_WM_ICON", False), XA_CARDINAL, 32,
+                    PropModeReplace, reinterpret_cast<const unsigned char*>(icon.data()),
+                    static_cast<int>(icon.size()));
+    XFlush(d);
+    return;
+  }
+  const std::vector<std::uint8_t> pixels = draw_icon(largest_icon);
+  SDL_Surface* surface =
+      SDL_CreateRGBSurfaceWithFormat(0, largest_icon, largest_icon, 32, SDL_PIXELFORMAT_ARGB8888);
+  if (!surface) return;
+  for (int y = 0; y < largest_icon; ++y) {
+    auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(surface->pixels) + y * surface->pitch);
+    for (int x = 0; x < largest_icon; ++x) row[x] = argb(pixels[static_cast<std::size_t>(y) * largest_icon + x]);
+  }
+  SDL_SetWindowIcon(window, surface);
+  SDL_FreeSurface(surface);
+}
+
+}  // namespace
+
 void WindowHost::Impl::open(const WindowOptions& o) {
   // Our own SIGINT / SIGTERM handlers decide about the end, not SDL's.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  // The window's class is the desktop entry's id (its StartupWMClass), so
+  // that a task bar or dock shows the window under the entry and its icon;
+  // SDL 2 would name it after the executable. SDL reads it from the
+  // environment, where a user's own choice stays first.
+  setenv("SDL_VIDEO_X11_WMCLASS", desktop_id, 0);
+  SDL_SetHint(SDL_HINT_APP_NAME, program_title);
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
   // A 640 x 350 page scaled by whole pixels needs no graphics card; SDL's
@@ -327,12 +349,13 @@ void WindowHost::Impl::open(const WindowOptions& o) {
   const int y = known ? usable.y + std::max(0, (usable.h - h) / 2) : static_cast<int>(SDL_WINDOWPOS_CENTERED);
   fullscreen = o.fullscreen;
   Uint32 flags = SDL_WINDOW_RESIZABLE | (fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-  window = SDL_CreateWindow("Vesko", x, y, w, h, flags);
+  window = SDL_CreateWindow(program_title, x, y, w, h, flags);
   if (window) renderer = SDL_CreateRenderer(window, -1, 0);
   if (!renderer)
     throw RunError(std::string("cannot open a window (") + SDL_GetError() +
                        "); use --headless to run without one", 1);
   SDL_SetWindowMinimumSize(window, shown_width / 2, shown_height / 2);
+  offer_icon(window);
 
   // The mouse means nothing to the program; its motion need not wake a wait.
   for (Uint32 type : {SDL_MOUSEMOTION, SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP, SDL_MOUSEWHEEL})
@@ -456,10 +479,8 @@ void WindowHost::Impl::close() {
 
 void WindowHost::Impl::present() {
   if (window_lost()) return;  // nothing to draw on
-  shown_page = screen.visualpage();
-  shown_drawing = screen.visible_drawing();
-  dirty = false;
-  const Page& shown = screen.page_pixels(shown_page);
+  shown.shown(screen);
+  const Page& page = screen.page_pixels(screen.visualpage());
 
   // The largest 4:3 rectangle in the window, black bars round it.
   int w = 0, h = 0;
@@ -521,7 +542,7 @@ void WindowHost::Impl::present() {
         continue;
       }
       last = sy;
-      const std::uint8_t* src = shown.data() + sy * screen_width;
+      const std::uint8_t* src = page.data() + sy * screen_width;
       for (int x = 0; x < dest.w; ++x) row[x] = colour[src[column_of[static_cast<std::size_t>(x)]] & 15];
     }
     SDL_UnlockTexture(texture);
@@ -532,13 +553,8 @@ void WindowHost::Impl::present() {
   SDL_RenderPresent(renderer);
 }
 
-// Shows the visible page again when it is not what the window shows: the
-// program may draw straight on the visible page (the dialog does) and only
-// then wait for a key. The screen counts such drawing, so no page is
-// compared.
 void WindowHost::Impl::refresh(bool force) {
-  if (force || dirty || screen.visualpage() != shown_page || screen.visible_drawing() != shown_drawing)
-    present();
+  if (force || shown.due(screen)) present();
 }
 
 void WindowHost::Impl::toggle_fullscreen() {
@@ -552,7 +568,7 @@ void WindowHost::Impl::toggle_fullscreen() {
     SDL_SetWindowSize(window, windowed.w, windowed.h);
     SDL_SetWindowPosition(window, windowed.x, windowed.y);
   }
-  dirty = true;
+  shown.lost();
 }
 
 void WindowHost::Impl::key_down(const SDL_KeyboardEvent& k) {
@@ -618,7 +634,7 @@ void WindowHost::Impl::handle(const SDL_Event& e) {
         case SDL_WINDOWEVENT_SHOWN:
         case SDL_WINDOWEVENT_RESTORED:
         case SDL_WINDOWEVENT_MAXIMIZED:
-          dirty = true;
+          shown.lost();
           break;
         default: break;
       }
@@ -630,13 +646,13 @@ void WindowHost::Impl::handle(const SDL_Event& e) {
       }
       break;
     case SDL_RENDER_TARGETS_RESET:
-      dirty = true;
+      shown.lost();
       break;
     case SDL_RENDER_DEVICE_RESET:
       // The textures are gone with the device; the next showing makes one.
       texture = nullptr;
       texture_w = texture_h = 0;
-      dirty = true;
+      shown.lost();
       break;
     case SDL_KEYDOWN:
       key_down(e.key);
@@ -661,7 +677,7 @@ void WindowHost::Impl::pump() {
   while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) handle(e);
   flush_pending();
   swallow_text = false;
-  if (dirty) present();
+  if (shown.due(screen)) present();
 }
 
 // Sleeps until an event comes or the timeout passes, then takes every event
@@ -683,7 +699,7 @@ void WindowHost::Impl::stop_tick() {
 }
 
 WindowHost::WindowHost(const Screen& screen, WindowOptions options)
-    : impl_(std::make_unique<Impl>(screen, options)) {
+    : impl_(std::make_unique<Impl>(screen)) {
   impl_->open(options);
 }
 
@@ -698,7 +714,6 @@ bool WindowHost::key_waiting() {
   m.pump();
   m.refresh(false);
   m.check_quit();
-  m.check_replay_keys();
   return m.keys.waiting();
 }
 
@@ -707,7 +722,6 @@ int WindowHost::read_key() {
   m.pump();
   m.refresh(false);
   m.check_quit();
-  m.check_replay_keys();
   for (;;) {
     if (const auto code = m.keys.take()) return *code;
     m.wait_events(signal_check_ms);
@@ -758,30 +772,13 @@ void WindowHost::start_tick(std::function<void()> handler) {
 
 void WindowHost::stop_tick() { impl_->stop_tick(); }
 
-void WindowHost::show_page(int page) {
-  // The Screen's visual page is the one shown; it has just been set.
-  impl_->present();
-  if (impl_->frames.active()) impl_->frames.write(impl_->screen.page_pixels(page));
-  std::lock_guard lock(impl_->sound_log_mutex);
-  impl_->sound_log.flush();
-}
+// The Screen's visual page is the one shown; it has just been set.
+void WindowHost::show_page(int) { impl_->present(); }
 
-void WindowHost::finish() {
-  impl_->close();
-  impl_->sound_log.close();
-}
+void WindowHost::shot(const std::string& file) { write_visible_page(impl_->screen, file); }
 
-void WindowHost::speaker(int hz) {
-  Impl& m = *impl_;
-  hz = std::max(0, hz);
-  if (!m.sound_log.active()) {
-    m.set_speaker(hz);
-    return;
-  }
-  std::lock_guard lock(m.sound_log_mutex);
-  m.set_speaker(hz);
-  m.sound_log.change(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - m.started).count(),
-                     hz);
-}
+void WindowHost::finish() { impl_->close(); }
+
+void WindowHost::speaker(int hz) { impl_->set_speaker(std::max(0, hz)); }
 
 }  // namespace vesko

@@ -10,7 +10,6 @@
 #include <string>
 
 #include "pc/host.h"
-#include "pc/key_script.h"
 #include "pc/screen.h"
 
 namespace vesko {
@@ -20,16 +19,6 @@ struct WindowOptions {
   // that fits the desktop, and so does a larger one that would not fit.
   int scale = 0;
   bool fullscreen = false;
-  // Typed first; when it is used up the keyboard takes over.
-  KeyScript script;
-  // The script is a recorded voyage: while it plays the keyboard is not
-  // listened to, but Escape ends the run.
-  bool replay = false;
-  // Every page that becomes visible, as frame-NNNNNN.png.
-  std::string frames_dir;
-  // Every change of the speaker, as "<ms> <hz>" or "<ms> off", the ms real
-  // time since the window opened.
-  std::string sound_log;
 };
 
 class WindowHost : public Host {
@@ -50,7 +39,8 @@ class WindowHost : public Host {
   void start_tick(std::function<void()> handler) override;
   void stop_tick() override;
   void show_page(int page) override;
-  // Closes the window and the sound card, then the sound log.
+  void shot(const std::string& file) override;
+  // Closes the window and the sound card.
   void finish() override;
 
   // True when a sound card plays the speaker (its device is open while the

@@ -67,7 +67,7 @@ class Host {
 
   // A key script's picture of the visible page, written to file (a PNG
   // where the host writes files). Throws RunError when it cannot be written.
-  virtual void shot(const std::string& file) { (void)file; }
+  virtual void shot(const std::string& file) = 0;
 
  protected:
   virtual void speaker(int hz) = 0;  // 0 = silent

@@ -2,10 +2,7 @@
 // Key scripts: a text of key strokes and waits that drives a run, typed by
 // --keys or read by --keys-file.
 
-#include <algorithm>
 #include <cstddef>
-#include <deque>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -87,54 +84,6 @@ class KeyScript {
   std::vector<KeyToken> tokens_;
   std::size_t pos_ = 0;
   long used_wait_ = 0;
-};
-
-// Keys as a host with a keyboard types them: the key script first, then the
-// strokes from the keyboard. Strokes typed while the script still runs wait
-// behind it, in the PC's buffer of 15 strokes; what is typed beyond is lost.
-class TypedKeys {
- public:
-  using ShotFn = std::function<void(const std::string& file)>;
-  static constexpr std::size_t buffer_size = 15;
-
-  TypedKeys(KeyScript script, ShotFn on_shot) : script_(std::move(script)), on_shot_(std::move(on_shot)) {}
-
-  // A stroke from the keyboard: its character code 0 .. 255, key_f1 for F1,
-  // 0 for another key without a character.
-  void push(int code) {
-    if (buffer_.size() < buffer_size) buffer_.push_back(code);
-  }
-  // The key test: true when a stroke waits. Passes over one unit of a
-  // script's wait.
-  bool waiting() {
-    if (auto scripted = script_.typed_test(on_shot_)) return *scripted;
-    return !buffer_.empty();
-  }
-  // The next stroke without waiting for one (a script's waits are skipped),
-  // or nothing when neither the script nor the buffer holds one.
-  std::optional<int> take() {
-    if (!script_.used_up()) {
-      const int code = script_.read(on_shot_);
-      if (code >= 0) return code;
-    }
-    if (buffer_.empty()) return std::nullopt;
-    const int code = buffer_.front();
-    buffer_.pop_front();
-    return code;
-  }
-  std::size_t buffered() const { return buffer_.size(); }
-  bool script_running() const { return !script_.used_up(); }
-  // Empties the buffer; true when it held a stroke of this code.
-  bool drop_typed(int code) {
-    const bool found = std::find(buffer_.begin(), buffer_.end(), code) != buffer_.end();
-    buffer_.clear();
-    return found;
-  }
-
- private:
-  KeyScript script_;
-  ShotFn on_shot_;
-  std::deque<int> buffer_;
 };
 
 }  // namespace vesko

@@ -17,7 +17,6 @@ namespace {
 
 constexpr double pi = 3.14159265358979323846;
 
-double east_km_per_degree(const GeoReference& g) { return std::cos(g.lat_ref * pi / 180) * km_per_degree; }
 
 std::string shortest(double v) {
   char buf[40];
@@ -78,6 +77,8 @@ bool parse_named(std::string_view text, const std::string& file, GeoReference& g
 }
 
 }  // namespace
+
+double east_km_per_degree(const GeoReference& g) { return std::cos(g.lat_ref * pi / 180) * km_per_degree; }
 
 LatLon to_latlon(const GeoReference& g, double x_km, double y_km) {
   return {g.lat0 + y_km / km_per_degree, g.lon0 + x_km / east_km_per_degree(g)};

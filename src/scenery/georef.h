@@ -48,6 +48,10 @@ struct LatLon {
   double lat = 0, lon = 0;
 };
 
+// Kilometres per degree of longitude at the reference latitude: the one
+// scale of the projection east-west (the scenery maker projects with it too).
+double east_km_per_degree(const GeoReference& g);
+
 // The inverse projection: the latitude and longitude of scenery point
 // (x_km, y_km). g must be present.
 LatLon to_latlon(const GeoReference& g, double x_km, double y_km);

@@ -20,15 +20,21 @@ bool is_file(const fs::path& p) {
   return fs::is_regular_file(p, ec);
 }
 
-// True when the running binary lies inside the build tree it was built in,
-// so that the source tree's sceneries are the ones that belong to it.
-bool running_from_build_tree() {
+// The source tree's sceneries, for a binary run from the build tree it was
+// built in: the build puts a link to them, vesko-source-sceneries, at the
+// top of its tree, beside vesko or one folder above a tool. Found through
+// the running binary's place, so that no binary holds the path it was built
+// at; empty for any other binary.
+fs::path source_sceneries() {
   std::error_code ec;
-  fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-  if (ec) return false;
-  std::string e = exe.string();
-  std::string b = fs::weakly_canonical(VESKO_BUILD_DIR, ec).string();
-  return !ec && !b.empty() && e.size() > b.size() && e.compare(0, b.size(), b) == 0 && e[b.size()] == '/';
+  const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  if (ec) return {};
+  for (const fs::path& dir : {exe.parent_path(), exe.parent_path().parent_path()}) {
+    const fs::path link = dir / "vesko-source-sceneries";
+    const fs::path target = fs::canonical(link, ec);
+    if (!ec && fs::is_directory(target, ec)) return target;
+  }
+  return {};
 }
 
 // <prefix>/share/vesko/sceneries for the prefix the running binary was
@@ -57,7 +63,7 @@ std::vector<std::string> scenery_dirs() {
   }
   for (const fs::path& dir : {installed_beside_binary(), fs::path(VESKO_INSTALLED_SCENERY_DIR)})
     if (!dir.empty()) out.push_back(dir.string());
-  if (running_from_build_tree()) out.emplace_back(VESKO_SOURCE_SCENERY_DIR);
+  if (const fs::path source = source_sceneries(); !source.empty()) out.push_back(source.string());
   return out;
 }
 

@@ -140,9 +140,14 @@ bool write_whole_file(const std::string& path, std::string_view bytes, std::stri
 }
 
 bool standard_output_written(std::string& error) {
+  // A text longer than the stream's buffer went out in part while it was
+  // printed; a write that failed then left its reason in errno, and the
+  // flush after it may fail without one.
+  const int earlier = std::ferror(stdout) ? errno : 0;
   errno = 0;
   if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return true;
-  error = errno != 0 ? failure("standard output", errno) : "standard output: cannot be written";
+  const int why = errno != 0 ? errno : earlier;
+  error = why != 0 ? failure("standard output", why) : "standard output: cannot be written";
   return false;
 }
 

@@ -8,7 +8,9 @@
 // it once: the correctly rounded value, bar the astronomically rare argument
 // whose value lies within 2^-100 of a rounding boundary. Correctly rounded is
 // also what glibc gives for the arguments a voyage meets, so the native
-// results stay as they were.
+// results stay as they were. (One use takes the library's faster atan: a
+// wall's screen column, where the value lies far enough from a whole column
+// that the last bit cannot move it; the view falls back to ours near one.)
 
 namespace vesko::math {
 

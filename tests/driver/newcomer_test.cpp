@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -56,6 +57,29 @@ TEST(Instruments, WindCurrentAndWayOverTheGround) {
     EXPECT_EQ(in.current_on, c.stog == 1);
     EXPECT_NEAR(in.apparent_angle, c.apparent_angle, 1e-6);
     EXPECT_NEAR(in.apparent_kn, c.apparent_kn, 1e-9);
+  }
+}
+
+// The panel's log keeps the old program's scale, m/s x 1.8; the page gives
+// the true knots beside it (1852 m an hour).
+TEST(Instruments, TheWayThroughTheWaterInTrueKnotsAndOnTheOldLog) {
+  struct Case {
+    double vl, water_kn, log_reading;
+    const char* line;
+  };
+  const Case cases[] = {
+      {5, 5 * 3600.0 / 1852, 9, "Door het water : 9,7 knopen (log 'Knots' 9,0: oude schaal, m/s x 1,8)"},
+      {-0.5, -0.5 * 3600.0 / 1852, -0.9, "Door het water : -1,0 knopen (log 'Knots' -0,9: oude schaal, m/s x 1,8)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.vl);
+    Sim sim;
+    sim.boat.vl = c.vl;
+    const Instruments in = instruments(sim);
+    EXPECT_NEAR(in.water_kn, c.water_kn, 1e-12);
+    EXPECT_NEAR(in.log_reading, c.log_reading, 1e-12);
+    const auto lines = instrument_lines(sim, nullptr);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), c.line), lines.end()) << lines[3];
   }
 }
 

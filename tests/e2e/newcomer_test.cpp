@@ -92,7 +92,9 @@ TEST_F(Newcomer, HelpPageShowsKeysAndInstrumentsThenThePictureAgain) {
   EXPECT_EQ(after, before);
   EXPECT_TRUE(has_colour(help, 24, 14, 60, 21, yellow));           // "HULP"
   EXPECT_TRUE(has_colour(help, 24, 154, 620, 161, light_cyan));    // the true wind
-  EXPECT_FALSE(has_colour(help, 16, 204, 624, 211, light_cyan));   // no latitude without a reference
+  EXPECT_TRUE(has_colour(help, 24, 184, 620, 191, light_cyan));    // the way through the water and the log
+  EXPECT_TRUE(has_colour(help, 24, 204, 620, 211, light_cyan));    // the position, below them
+  EXPECT_FALSE(has_colour(help, 16, 214, 624, 221, light_cyan));   // no latitude without a reference
   // The panel below the view stays as it was.
   for (int y = 242; y < 350; ++y)
     for (int x = 0; x < 640; ++x) ASSERT_EQ(help[y * 640 + x], before[y * 640 + x]);
@@ -104,7 +106,7 @@ TEST_F(Newcomer, HelpPageShowsKeysAndInstrumentsThenThePictureAgain) {
   sail("{wait 1}{f1}x{esc}", {"--frames", "frames"});
   names = frames_in();
   ASSERT_GE(names.size(), 4u);
-  EXPECT_TRUE(has_colour(read_page(names[names.size() - 3]), 16, 204, 624, 211, light_cyan));
+  EXPECT_TRUE(has_colour(read_page(names[names.size() - 3]), 16, 214, 624, 221, light_cyan));
 }
 
 // ---- --grounding ------------------------------------------------------------
@@ -210,6 +212,31 @@ TEST_F(Newcomer, ListSceneriesGivesTheFoundOnesWithTheirStarts) {
   EXPECT_EQ(bad.status, 2);
 }
 
+// A vesko run from its build tree finds the source tree's sceneries through
+// the link at the top of the build tree, beside it or one folder up; a copy
+// elsewhere does not, until a link of that name stands beside it.
+TEST_F(Newcomer, TheBuildTreeLinksTheSourceTreesSceneries) {
+  namespace fs = std::filesystem;
+  const std::string source = fs::canonical(VESKO_SOURCE_SCENERY_DIR).string();
+  Result built = vesko({"--list-sceneries"});
+  EXPECT_NE(built.out.find(source + "/NED"), std::string::npos) << built.out;
+
+  fs::create_directories(dir + "/elsewhere/bin");
+  fs::create_directories(dir + "/mine");
+  fs::copy_file(VESKO_EXE, dir + "/elsewhere/bin/vesko");
+  fs::rename(dir + "/ISLAND", dir + "/mine/HAVEN");
+  Result copy = run_program(dir + "/elsewhere/bin/vesko", dir, {"--list-sceneries"});
+  EXPECT_EQ(copy.out.find(source), std::string::npos) << copy.out;
+  EXPECT_EQ(copy.out.find("HAVEN"), std::string::npos) << copy.out;
+  for (const char* at : {"/elsewhere/bin", "/elsewhere"}) {
+    fs::remove(dir + "/elsewhere/bin/vesko-source-sceneries");
+    fs::remove(dir + "/elsewhere/vesko-source-sceneries");
+    fs::create_directory_symlink(dir + "/mine", dir + at + std::string("/vesko-source-sceneries"));
+    Result linked = run_program(dir + "/elsewhere/bin/vesko", dir, {"--list-sceneries"});
+    EXPECT_NE(linked.out.find(fs::canonical(dir + "/mine/HAVEN").string()), std::string::npos) << at << ": " << linked.out;
+  }
+}
+
 TEST_F(Newcomer, TextFormSailsAsTheBinaryDoes) {
   std::ofstream(dir + "/island.txt") << "scenery ISLAND\n"
                                         "point 0 15700 21520 20\npoint 1 15940 21520 25\npoint 2 15940 21700 30\n"
@@ -231,7 +258,7 @@ TEST_F(Newcomer, TextFormSailsAsTheBinaryDoes) {
 TEST_F(Newcomer, HelpNamesEveryKeyTheWayItActs) {
   Result r = vesko({"--help"});
   EXPECT_EQ(r.status, 0);
-  for (const char* words : {"] [        let the sheet out / take it in", "} {        the same", "F1",
+  for (const char* words : {"] [               let the sheet out / take it in", "} {               the same", "F1",
                             "--grounding", "--list-sceneries"})
     EXPECT_NE(r.out.find(words), std::string::npos) << words << "\n" << r.out;
 }

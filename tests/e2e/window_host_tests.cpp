@@ -14,8 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "pc/png_writer.h"
+#include "hosts/decorators.h"
 #include "hosts/window_host.h"
+#include "pc/png_writer.h"
 #include "sound_analysis.h"
 #include "window_xvfb.h"
 
@@ -58,10 +59,9 @@ class WindowHostTest : public testing::Test {
     screen.setactivepage(1);
   }
 
-  std::unique_ptr<WindowHost> open(int scale, KeyScript script = {}) {
+  std::unique_ptr<WindowHost> open(int scale) {
     WindowOptions options;
     options.scale = scale;
-    options.script = std::move(script);
     auto host = std::make_unique<WindowHost>(screen, std::move(options));
     screen.on_visual_page = [h = host.get()](int page) { h->show_page(page); };
     const unsigned long id = xvfb->find_window("Vesko");
@@ -180,7 +180,8 @@ TEST_F(WindowHostTest, TheScriptIsTypedFirstThenTheKeyboardTakesOver) {
   std::vector<KeyToken> tokens;
   std::string error;
   ASSERT_TRUE(parse_key_script("a{wait 2}{shot " + shot + "}b", tokens, error)) << error;
-  auto host = open(1, KeyScript(std::move(tokens)));
+  auto window = open(1);
+  auto host = std::make_unique<ScriptedHost>(*window, KeyScript(std::move(tokens)), ScriptedHost::End::keyboard);
   ASSERT_EQ(xvfb->xdotool("type x"), 0);
   host->delay_ms(100);
   EXPECT_TRUE(host->key_waiting());

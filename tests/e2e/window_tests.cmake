@@ -18,7 +18,8 @@ if(VESKO_WINDOW)
   target_link_libraries(window_vesko_tests PRIVATE vesko_hosts vesko_scenery PNG::PNG
                         GTest::gtest_main Threads::Threads)
   add_dependencies(window_vesko_tests vesko)
-  target_compile_definitions(window_vesko_tests PRIVATE VESKO_EXE="$<TARGET_FILE:vesko>")
+  target_compile_definitions(window_vesko_tests PRIVATE VESKO_EXE="$<TARGET_FILE:vesko>"
+                             VESKO_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   vesko_options(window_vesko_tests)
   gtest_discover_tests(window_vesko_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 90)
 endif()

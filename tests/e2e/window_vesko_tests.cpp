@@ -9,11 +9,13 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
+#include "hosts/icon.h"
 #include "pc/png_writer.h"
 #include "window_vesko.h"
 
@@ -70,6 +72,97 @@ ViewColours view_colours(const ShownPage& page, const XwdImage& image) {
       if (!fresh) it->second.second = y;
     }
   return v;
+}
+
+// The window's class, title and icon as xprop reads them from the X server,
+// each as the text after "NAME = " (the icon as its numbers, "16, 16, ...").
+std::map<std::string, std::string> window_properties(const XvfbSession& x, unsigned long id) {
+  const std::string cmd = "DISPLAY=" + x.display() + " xprop -len 4000000 -id " + std::to_string(id) +
+                          " -notype -f _NET_WM_ICON 32c '=$0+\\n' WM_CLASS _NET_WM_NAME _NET_WM_ICON 2>/dev/null";
+  std::map<std::string, std::string> out;
+  std::string text;
+  if (FILE* p = popen(cmd.c_str(), "r")) {
+    char buf[1 << 16];
+    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) text.append(buf, n);
+    pclose(p);
+  }
+  auto trimmed = [](std::string t) {
+    while (!t.empty() && t.back() == ' ') t.pop_back();
+    while (!t.empty() && t.front() == ' ') t.erase(0, 1);
+    return t;
+  };
+  for (const std::string& line : lines_of(text)) {
+    const std::size_t at = line.find('=');
+    if (at != std::string::npos) out[trimmed(line.substr(0, at))] = trimmed(line.substr(at + 1));
+  }
+  return out;
+}
+
+// The line KEY=VALUE of a desktop entry's main group.
+std::string desktop_key(const std::string& entry, const std::string& key) {
+  for (const std::string& line : lines_of(entry))
+    if (line.rfind(key + "=", 0) == 0) return line.substr(key.size() + 1);
+  return {};
+}
+
+// The window carries the desktop entry's name three times over: its class
+// (the entry's StartupWMClass, by which a task bar puts the window under the
+// entry), its title (the entry's Name) and its icon at every size, pixel for
+// pixel the one the package installs; a class a user sets for SDL stays the
+// user's.
+TEST(VeskoInAWindow, TheWindowCarriesItsDesktopEntrysClassTitleAndIcon) {
+  if (!have_xvfb() || !have_xdotool()) GTEST_SKIP() << "no Xvfb or xdotool";
+  if (std::system("command -v xprop >/dev/null 2>&1") != 0) GTEST_SKIP() << "no xprop";
+  const std::string entry = slurp(std::string(VESKO_SOURCE_DIR) + "/packaging/" + desktop_id + ".desktop");
+  ASSERT_EQ(desktop_key(entry, "StartupWMClass"), desktop_id);
+  ASSERT_EQ(desktop_key(entry, "Icon"), desktop_id);
+  ASSERT_EQ(desktop_key(entry, "Name"), program_title);
+
+  struct Case {
+    const char* user_class;
+    std::string wm_class;
+  };
+  const std::string ours = std::string("\"") + desktop_id + "\", \"" + desktop_id + "\"";
+  for (const Case& c : {Case{"", ours}, Case{"mine", "\"mine\", \"mine\""}}) {
+    SCOPED_TRACE(c.user_class);
+    XvfbSession x;
+    ASSERT_TRUE(x.ok()) << "Xvfb did not start";
+    auto env = window_environment(x);
+    env["SDL_VIDEO_X11_WMCLASS"] = c.user_class;
+    VeskoProcess vesko(work_dir("desktop"), {"--no-title", "--seed", "1"}, env);
+    ASSERT_TRUE(vesko.started());
+    const unsigned long id = x.find_window(program_title);
+    ASSERT_NE(id, 0u) << "no window titled " << program_title << "; " << vesko.stderr_text();
+    // The icon goes in a moment after the window appears.
+    std::map<std::string, std::string> props;
+    for (int i = 0; i < 50 && !(props = window_properties(x, id)).count("_NET_WM_ICON"); ++i)
+      std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(props["WM_CLASS"], c.wm_class);
+    EXPECT_EQ(props["_NET_WM_NAME"], std::string("\"") + program_title + "\"");
+
+    // Width, height and the ARGB pixels, for each size in turn.
+    std::vector<unsigned long> icon;
+    std::string numbers = props["_NET_WM_ICON"];
+    for (char& ch : numbers)
+      if (ch == ',') ch = ' ';
+    std::istringstream in(numbers);
+    for (unsigned long v; in >> v;) icon.push_back(v);
+    std::vector<int> sizes;
+    for (std::size_t at = 0; at + 2 <= icon.size();) {
+      const auto w = static_cast<int>(icon[at]), h = static_cast<int>(icon[at + 1]);
+      ASSERT_EQ(w, h);
+      ASSERT_LE(at + 2 + static_cast<std::size_t>(w) * h, icon.size()) << "an icon of " << w << " cut short";
+      const std::vector<std::uint8_t> drawn = draw_icon(w);
+      ASSERT_EQ(drawn.size(), static_cast<std::size_t>(w) * h) << "no icon is drawn at " << w;
+      for (std::size_t i = 0; i < drawn.size(); ++i)
+        ASSERT_EQ(icon[at + 2 + i], 0xff000000u | ega_palette[drawn[i]]) << w << " x " << w << ", pixel " << i;
+      sizes.push_back(w);
+      at += 2 + drawn.size();
+    }
+    EXPECT_EQ(sizes, std::vector<int>(std::begin(icon_sizes), std::end(icon_sizes)));
+    vesko.send(SIGTERM);
+    EXPECT_TRUE(vesko.wait(10s));
+  }
 }
 
 TEST(VeskoInAWindow, TypedKeysActOnThePictureAndClosingEndsInOrder) {

@@ -24,14 +24,18 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
 #include <sys/types.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -79,6 +83,7 @@ class XvfbSession {
   }
   ~XvfbSession() {
     stop_server();
+    if (held_name_ >= 0) close(held_name_);
     if (!dir_.empty()) {
       std::remove(framebuffer_file().c_str());
       rmdir(dir_.c_str());
@@ -89,14 +94,20 @@ class XvfbSession {
 
   bool ok() const { return !display_.empty(); }
   // Ends the X server, as when it goes away under its clients.
+  // The display's name stays taken until the session ends: a client that
+  // looks for its server again (the window host does, a quarter of a second
+  // later) must not find the server of a test running alongside, which would
+  // take the lowest free number. Xvfb -displayfd counts a number as taken
+  // while its abstract socket is bound; bound without listening, it refuses
+  // a client's connection as no server would.
   void stop_server() {
     if (pid_ > 0) {
       kill(pid_, SIGTERM);
       waitpid(pid_, nullptr, 0);
+      hold_display_name();
     }
     pid_ = -1;
-  }
-  const std::string& display() const { return display_; }
+  }  const std::string& display() const { return display_; }
   // The live screen as an XWD file.
   std::string framebuffer_file() const { return dir_ + "/Xvfb_screen0"; }
 
@@ -186,8 +197,25 @@ class XvfbSession {
   }
 
  private:
+  void hold_display_name() {
+    if (display_.size() < 2 || held_name_ >= 0) return;
+    const std::string name = "/tmp/.X11-unix/X" + display_.substr(1);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (name.size() + 1 >= sizeof address.sun_path) return;
+    std::memcpy(address.sun_path + 1, name.data(), name.size());  // the abstract name: a 0 byte first
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return;
+    const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+    if (bind(fd, reinterpret_cast<const sockaddr*>(&address), length) == 0)
+      held_name_ = fd;
+    else
+      close(fd);
+  }
+
   std::string dir_;
   std::string display_;
+  int held_name_ = -1;
   pid_t pid_ = -1;
 };
 

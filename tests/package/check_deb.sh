@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Checks the Debian package as a user's system would meet it: lintian, the
-# desktop entry, the AppStream metadata and the manual pages as installed;
-# then installs it into a scratch root, runs what it installed (the version,
-# a headless voyage on the installed NED from another directory, man -w, the
-# desktop entry's command in a window), removes it and looks for leftovers.
+# desktop entry, the AppStream metadata (also with its home page reachable),
+# the manual pages and the documentation's links as installed; then installs
+# it into a scratch root, runs what it installed (the version, a headless
+# voyage on the installed NED from another directory, man -w, the desktop
+# entry's command in a window of the entry's class), removes it and looks for
+# leftovers.
 #   check_deb.sh PACKAGE.deb
 set -uo pipefail
 deb=$(realpath "$1")
@@ -14,7 +16,10 @@ fail() { echo "FAIL: $*"; status=1; }
 step() { echo "== $*"; }
 
 step "lintian"
-lintian --fail-on error --display-level '>=warning' --tag-display-limit 0 "$deb" || fail "lintian reports errors"
+# Everything lintian says, down to its pedantic remarks, fails the check:
+# what the package keeps on purpose is in its overrides, with the reasons.
+lintian --pedantic --fail-on error,warning,info,pedantic --display-level '>=pedantic' --tag-display-limit 0 "$deb" ||
+  fail "lintian has remarks beyond the package's overrides"
 
 step "the package's files"
 dpkg-deb -x "$deb" "$work/unpacked"
@@ -26,10 +31,49 @@ for page in "$work"/unpacked/usr/share/man/man*/*.gz; do
   warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$page" 2>&1 > /dev/null)
   [ -z "$warnings" ] || fail "man warns about $(basename "$page"): $warnings"
 done
-for size in 48 128 256; do
+for size in 16 24 32 48 64 128 256; do
   icon=$(ls "$work"/unpacked/usr/share/icons/hicolor/${size}x${size}/apps/*.png 2>/dev/null)
   [ -n "$icon" ] && file "$icon" | grep -q "$size x $size" || fail "no $size x $size icon"
 done
+# The documentation's links and pictures lead to files the package has.
+doc=$work/unpacked/usr/share/doc/vesko
+while IFS= read -r -d '' md; do
+  for target in $(grep -o '](\([^)#]*\))' "$md" | sed 's/^](//; s/)$//' | grep -v '^[a-z]*:'); do
+    [ -e "$(dirname "$md")/$target" ] || fail "${md#"$doc"/} links $target, which the package does not have"
+  done
+done < <(find "$doc" -name '*.md' -print0)
+[ -n "$(grep -l '](docs/' "$doc/README.md")" ] || fail "the README's pictures are not found"
+
+step "AppStream with the home page reachable"
+# Offline the metainfo is valid; its home page and screenshot are the
+# distributor's (-DVESKO_HOMEPAGE): put the shipped screenshot at a home
+# page on this machine and AppStream accepts the whole, fetching both.
+homepage=$(sed -n 's:.*<url type="homepage">\(.*\)</url>.*:\1:p' "$metainfo")
+grep -q "<image>$homepage/screenshot.png</image>" "$metainfo" || fail "the screenshot is not at the home page"
+if command -v node > /dev/null; then
+  site=$work/site
+  mkdir -p "$site" && cp "$doc/docs/screenshot.png" "$site/" && echo '<!doctype html><title>Vesko</title>' > "$site/index.html"
+  node -e '
+    const http = require("http"), fs = require("fs"), path = require("path");
+    const root = process.argv[1];
+    const server = http.createServer((req, res) => {
+      const file = path.join(root, path.basename(req.url === "/" ? "index.html" : req.url));
+      fs.readFile(file, (err, data) => { res.writeHead(err ? 404 : 200); res.end(err ? "" : data); });
+    });
+    server.listen(0, "127.0.0.1", () => console.log(server.address().port));
+    setTimeout(() => server.close(), 60000).unref();
+    process.on("SIGTERM", () => process.exit(0));' "$site" > "$work/port" &
+  server=$!
+  for _ in $(seq 50); do [ -s "$work/port" ] && break; sleep 0.1; done
+  local_home=http://127.0.0.1:$(cat "$work/port")
+  sed "s|$homepage|$local_home|g" "$metainfo" > "$work/nl.vesko.Vesko.metainfo.xml"
+  timeout 60 appstreamcli validate --pedantic "$work/nl.vesko.Vesko.metainfo.xml" > "$work/appstream.log" 2>&1 ||
+    { cat "$work/appstream.log"; fail "appstreamcli validate with the home page at $local_home"; }
+  kill "$server" 2> /dev/null
+  wait "$server" 2> /dev/null
+else
+  echo "node missing: the metainfo was checked offline only"
+fi
 
 step "install into a scratch root"
 root=$work/root
@@ -51,12 +95,21 @@ page=$(MANPATH=$root/usr/share/man man -w vesko) && [[ $page == $root/* ]] || fa
 
 exec_line=$(sed -n 's/^Exec=//p' "$desktop")
 command=${exec_line%% *}
-if command -v xvfb-run > /dev/null; then
-  # The window host in a window of its own; SIGTERM ends it in order (exit 0).
-  SDL_AUDIODRIVER=dummy xvfb-run -a timeout --preserve-status -s TERM 3 "$bin/$command" ${exec_line#"$command"} ||
-    fail "the desktop entry's command '$exec_line' in a window"
+wm_class=$(sed -n 's/^StartupWMClass=//p' "$desktop")
+if command -v xvfb-run > /dev/null && command -v xdotool > /dev/null && command -v xprop > /dev/null; then
+  # The window host in a window of its own, its class the entry's
+  # StartupWMClass; SIGTERM ends it in order (exit 0).
+  SDL_AUDIODRIVER=dummy xvfb-run -a sh -c '
+    "$@" & vesko=$!
+    window=$(timeout 10 xdotool search --sync --name "^Vesko\$" | head -n 1)
+    [ -n "$window" ] && xprop -id "$window" WM_CLASS
+    kill -TERM $vesko
+    wait $vesko' sh "$bin/$command" ${exec_line#"$command"} > "$work/window.log" 2>&1 ||
+    { cat "$work/window.log"; fail "the desktop entry's command '$exec_line' in a window"; }
+  grep -qxF "WM_CLASS(STRING) = \"$wm_class\", \"$wm_class\"" "$work/window.log" ||
+    { cat "$work/window.log"; fail "the window's class is not the entry's StartupWMClass '$wm_class'"; }
 else
-  echo "xvfb-run missing: the desktop entry's command was not started"
+  echo "xvfb-run, xdotool or xprop missing: the desktop entry's command was not started"
 fi
 
 step "remove"

@@ -1,3 +1,4 @@
+#include "pc/key_buffer.h"
 #include "pc/key_script.h"
 #include "pc/keyboard.h"
 
@@ -127,28 +128,8 @@ TEST(KeyScript, AReadPassesOverWaitsAndShots) {
   EXPECT_TRUE(k.used_up());
 }
 
-TEST(TypedKeys, TheScriptIsTypedFirstThenTheBufferedStrokesInOrder) {
-  std::vector<std::string> shots;
-  TypedKeys keys(script("a{wait 2}{shot one.png}b"), [&](const std::string& f) { shots.push_back(f); });
-  keys.push('x');  // typed while the script still runs
-  keys.push('y');
-  EXPECT_TRUE(keys.waiting());
-  EXPECT_EQ(keys.take(), 'a');
-  EXPECT_FALSE(keys.waiting());  // the wait holds back the typed strokes too
-  EXPECT_FALSE(keys.waiting());
-  EXPECT_TRUE(shots.empty());
-  EXPECT_TRUE(keys.waiting());
-  EXPECT_EQ(shots, std::vector<std::string>{"one.png"});
-  EXPECT_EQ(keys.take(), 'b');
-  EXPECT_TRUE(keys.waiting());
-  EXPECT_EQ(keys.take(), 'x');
-  EXPECT_EQ(keys.take(), 'y');
-  EXPECT_FALSE(keys.waiting());
-  EXPECT_EQ(keys.take(), std::nullopt);
-}
-
-TEST(TypedKeys, TheBufferHoldsFifteenStrokesAndLosesTheRest) {
-  TypedKeys keys(KeyScript(), [](const std::string&) {});
+TEST(KeyBuffer, HoldsFifteenStrokesAndLosesTheRest) {
+  KeyBuffer keys;
   for (int i = 0; i < 20; ++i) keys.push('a' + i);
   EXPECT_EQ(keys.buffered(), 15u);
   for (int i = 0; i < 15; ++i) EXPECT_EQ(keys.take(), 'a' + i);

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "hosts/headless_host.h"
+#include "hosts/null_host.h"
 #include "scene.h"
 #include "view/view.h"
 
@@ -399,19 +400,8 @@ TEST(Grid, MeasuringErrorGrowsWithDistanceOverRange) {
 }
 
 // A host that ends the run inside the hold, as closing the window does.
-struct ClosingHost : Host {
-  bool key_waiting() override { return false; }
-  int read_key() override { throw ShutdownRequest(); }
-  void delay_ms(int) override {}
+struct ClosingHost : NullHost {
   void sleep_s(int) override { throw ShutdownRequest(); }
-  std::int64_t calendar_seconds() override { return 0; }
-  double clock_ms() override { return 0; }
-  void start_tick(std::function<void()>) override {}
-  void stop_tick() override {}
-  void show_page(int) override {}
-
- protected:
-  void speaker(int) override {}
 };
 
 TEST(Grid, TheHoldCanEndTheRun) {

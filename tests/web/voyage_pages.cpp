@@ -1,9 +1,11 @@
 // One headless voyage written as text: the trace, and a line with a hash of
-// every page that becomes visible. Built natively and to WebAssembly (run
-// under node), so that the two builds can be shown to sail the same voyage
-// and draw the same pictures.
+// every page that becomes visible; given a directory and a file, also its
+// frames and its sound log, written by the recorders every host shares.
+// Built natively and to WebAssembly (run under node), so that the two builds
+// can be shown to sail the same voyage, draw the same pictures and sound the
+// same tone.
 //
-//   voyage_pages SCENERY X Y SEED KEYS
+//   voyage_pages SCENERY X Y SEED KEYS [FRAMES_DIR SOUND_LOG]
 
 #include <cstdint>
 #include <cstdio>
@@ -20,8 +22,8 @@
 
 int main(int argc, char** argv) {
   using namespace vesko;
-  if (argc != 6) {
-    std::fprintf(stderr, "usage: voyage_pages SCENERY X Y SEED KEYS\n");
+  if (argc != 6 && argc != 8) {
+    std::fprintf(stderr, "usage: voyage_pages SCENERY X Y SEED KEYS [FRAMES_DIR SOUND_LOG]\n");
     return 2;
   }
   std::vector<KeyToken> tokens;
@@ -37,9 +39,12 @@ int main(int argc, char** argv) {
     return 1;
   }
   Screen screen;
-  HeadlessHost host(screen, KeyScript(std::move(tokens)), {});
+  HeadlessOptions recorders;
+  if (argc == 8) recorders = {argv[6], argv[7]};
+  HeadlessHost host(screen, KeyScript(std::move(tokens)), recorders);
   long shown = 0;
   screen.on_visual_page = [&](int page) {
+    host.show_page(page);
     // FNV-1a over the colour numbers of the page.
     std::uint64_t h = 1469598103934665603ull;
     for (std::uint8_t c : screen.page_pixels(page)) h = (h ^ c) * 1099511628211ull;
@@ -58,6 +63,7 @@ int main(int argc, char** argv) {
   } catch (const ShutdownRequest&) {
   }
   trace.end();
+  host.finish();
   screen.on_visual_page = nullptr;
   return 0;
 }

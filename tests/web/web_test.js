@@ -36,8 +36,19 @@ test('2000 passes with the sea state on: the same voyage and the same pages nati
   const args = [path.join(source, 'sceneries', 'NED'), '158.7', '214.51', '7',
                 'cKV)))s{wait 700}m{wait 600},,{wait 700}{esc}'];
   const opts = { encoding: 'utf8', maxBuffer: 64 << 20 };
-  const native = execFileSync(path.join(nativeDir, 'tests', 'web', 'voyage_pages'), args, opts);
-  const wasm = execFileSync(process.execPath, [path.join(webDir, 'voyage_pages.js'), ...args], opts);
+  // Each build writes its frames and sound log through the recorders every
+  // host shares.
+  const recorded = (name) => {
+    const dir = fs.mkdtempSync(path.join(os.tmpdir(), `vesko-${name}-`));
+    return [path.join(dir, 'frames'), path.join(dir, 'sound.log')];
+  };
+  const [nativeFrames, nativeSound] = recorded('native'), [wasmFrames, wasmSound] = recorded('wasm');
+  fs.mkdirSync(nativeFrames);
+  fs.mkdirSync(wasmFrames);
+  const native = execFileSync(path.join(nativeDir, 'tests', 'web', 'voyage_pages'),
+                              [...args, nativeFrames, nativeSound], opts);
+  const wasm = execFileSync(process.execPath, [path.join(webDir, 'voyage_pages.js'), ...args, wasmFrames, wasmSound],
+                            opts);
   const count = (text, event) => text.split('\n').filter((l) => l.includes(`"event": "${event}"`)).length;
   assert.ok(count(native, 'pass') >= 2000, `${count(native, 'pass')} passes`);
   assert.ok(count(native, 'page') > 2000);
@@ -45,6 +56,14 @@ test('2000 passes with the sea state on: the same voyage and the same pages nati
   const first = a.findIndex((line, i) => line !== b[i]);
   assert.equal(first, -1, `line ${first + 1} differs:\n native ${a[first]}\n wasm   ${b[first]}`);
   assert.equal(a.length, b.length);
+  const frames = fs.readdirSync(nativeFrames).sort();
+  assert.equal(frames.length, count(native, 'page'));
+  assert.deepEqual(fs.readdirSync(wasmFrames).sort(), frames);
+  for (const f of frames)
+    assert.ok(fs.readFileSync(path.join(nativeFrames, f)).equals(fs.readFileSync(path.join(wasmFrames, f))), f);
+  const tones = fs.readFileSync(nativeSound, 'utf8');
+  assert.match(tones, /^\d+ \d+$/m, 'the engine sounded');
+  assert.equal(fs.readFileSync(wasmSound, 'utf8'), tones);
 });
 
 let web;

@@ -29,19 +29,11 @@ const char* const cut_course =
     "mark 156.5 214.2 starboard\n"
     "finish 155.5 213.6 155.5 215.2\n";
 
-class Race : public testing::Test {
+class Race : public InOwnDir {
  protected:
   void SetUp() override {
-    dir = work_dir(std::string("race-") + testing::UnitTest::GetInstance()->current_test_info()->name());
+    InOwnDir::SetUp();
     write("t.course", straight_course);
-  }
-  void TearDown() override {
-    if (!HasFailure()) std::filesystem::remove_all(dir);
-  }
-  Result vesko(const std::vector<std::string>& args) { return run_vesko(dir, args); }
-  std::string file(const std::string& name) const { return slurp(dir + "/" + name); }
-  void write(const std::string& name, const std::string& text) const {
-    std::ofstream(dir + "/" + name, std::ios::binary) << text;
   }
   // A headless run from the NED start with seed 11 and these keys (and
   // more options); its trace.
@@ -52,7 +44,6 @@ class Race : public testing::Test {
     EXPECT_EQ(r.status, 0) << r.err;
     return lines_of(file(trace));
   }
-  std::string dir;
 };
 
 // The trace without what a race adds: its own lines and the end line's

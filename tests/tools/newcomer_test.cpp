@@ -72,8 +72,8 @@ std::pair<int, int> columns_of(const Picture& p, int colour) {
   return {first, last};
 }
 
-TEST(MapPicture, FitTrackFramesTheVoyageAndCutsTheCoastAtTheEdge) {
-  // A coast 100 km long from west to east, and a voyage of 6 km beside it.
+// A coast 100 km long from west to east, 2 km north of the origin.
+Scenery long_coast() {
   Scenery w;
   w.npunt = 2;
   w.nlyn = 1;
@@ -82,6 +82,12 @@ TEST(MapPicture, FitTrackFramesTheVoyageAndCutsTheCoastAtTheEdge) {
   w.y[0] = w.y[1] = 200;
   w.h[0] = w.h[1] = 10;
   w.p2[0] = 1;
+  return w;
+}
+
+TEST(MapPicture, FitTrackFramesTheVoyageAndCutsTheCoastAtTheEdge) {
+  // The coast and a voyage of 6 km beside it.
+  const Scenery w = long_coast();
   MapOptions o;
   o.width = 400;
   o.tracks = {{{-3, 1}, {0, 1.5}, {3, 1}}};
@@ -105,14 +111,7 @@ TEST(MapPicture, FitTrackFramesTheVoyageAndCutsTheCoastAtTheEdge) {
 // A course and two tracks on one map: each track in its own colour, the
 // marks in the colour of their side, the course framed with the tracks.
 TEST(MapPicture, ACourseAndSeveralTracksInTheirColours) {
-  Scenery w;
-  w.npunt = 2;
-  w.nlyn = 1;
-  w.x[0] = -5000;
-  w.x[1] = 5000;
-  w.y[0] = w.y[1] = 200;
-  w.h[0] = w.h[1] = 10;
-  w.p2[0] = 1;
+  const Scenery w = long_coast();
   Course c;
   std::string error;
   ASSERT_TRUE(parse_course("scenery T\nstart -1 0 1 0\nmark 0 5 port\nmark 3 5 starboard\nfinish 4 1 2 1\n", "t",

@@ -16,10 +16,7 @@ namespace {
 // The boat of Scene at (100, 100) km looking due north, and one other
 // yacht (the default one: 10 m waterline, 15 m mast, 5 m boom) at east,
 // north km from it, heading as given.
-struct Fleet1 : Scene {
-  std::unique_ptr<Screen> screen = std::make_unique<Screen>();
-  HeadlessHost host{*screen, KeyScript{}, HeadlessOptions{}};
-  Rng rng{1};
+struct Fleet1 : Pass {
   explicit Fleet1(double east, double north, double skoers = 90) {
     Fleet::Rival r;
     r.number = 2;
@@ -30,20 +27,12 @@ struct Fleet1 : Scene {
     r.afloat = true;
     sim->fleet.rivals.push_back(r);
   }
-  void run() { lscape(*sim, *screen, host, rng); }
   std::vector<YachtSprite> sprites() {
     DrawTable t;
     build_walls(*sim, t);
     std::vector<YachtSprite> out;
     yacht_sprites(*sim, out);
     return out;
-  }
-  int at(int x, int y) const { return screen->pixel(screen->activepage(), x, y); }
-  int count(int colour, int x0, int y0, int x1, int y1) const {
-    int n = 0;
-    for (int y = y0; y <= y1; ++y)
-      for (int x = x0; x <= x1; ++x) n += at(x, y) == colour;
-    return n;
   }
   // The pixels of a box as text: '#' the white sail, 'r' the light red
   // hull, '.' sky or sea, 'g' coast, '?' anything else.

@@ -16,9 +16,10 @@ namespace vesko {
 namespace {
 
 // A rival's colour by its place in the fleet: bright on the blue sea and on
-// the black map, and none the own boat's or the coast's.
-constexpr int rival_colours[max_ghosts] = {light_red, light_green, yellow, light_magenta, light_cyan,
-                                           red,       magenta,     cyan,   light_grey};
+// the black map, and none of the coast's or the marks' (red to port, green
+// to starboard); white, as the sail is, last.
+constexpr int rival_colours[max_ghosts] = {yellow,     light_magenta, light_cyan, red,  magenta,
+                                           light_grey, brown,         light_blue, white};
 
 // How long a told event stays in the top line, s.
 constexpr double told_for = 8;
@@ -465,7 +466,7 @@ void Race::draw_results(const Sim& sim, Screen& screen, const char* footer) cons
       std::snprintf(buf, sizeof buf, "%-9s", m.c_str());
       line += buf;
     }
-    screen.setcolor(r.yacht == 1 ? light_cyan : r.yacht >= 2 ? rival_colours[(r.yacht - 2) % max_ghosts] : white);
+    screen.setcolor(r.yacht == 1 ? white : rival_colours[(r.yacht - 2) % max_ghosts]);
     screen.outtextxy(8, y, line);
     y += 10;
   }

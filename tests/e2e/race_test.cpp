@@ -158,15 +158,15 @@ TEST_F(Race, TheViewShowsTheRaceAndAGhostAheadAndTheEndItsResults) {
   // The countdown in the top line, framed as "Aan de grond!" is.
   EXPECT_TRUE(has(count, 150, 18, 490, 28, 14));
   // The ghost dead ahead: a white sail above the horizon in the middle
-  // column, a red hull line below it; none elsewhere on the sea.
+  // column, its yellow hull line below it; none elsewhere on the sea.
   EXPECT_TRUE(has(ahead, 318, 100, 324, 114, 15));
-  EXPECT_TRUE(has(ahead, 316, 112, 324, 118, 12));
+  EXPECT_TRUE(has(ahead, 316, 112, 324, 118, 14));
   EXPECT_FALSE(has(ahead, 16, 100, 300, 118, 15));
   // After Escape the results: their heading in yellow, a line for each
-  // yacht, the own one in light cyan, the ghost in its light red.
+  // yacht, the own one in white, the ghost in its yellow.
   EXPECT_TRUE(has(end, 24, 14, 90, 21, 14));
-  EXPECT_TRUE(has(end, 24, 40, 300, 57, 11));
-  EXPECT_TRUE(has(end, 24, 40, 300, 57, 12));
+  EXPECT_TRUE(has(end, 24, 40, 300, 57, 15));
+  EXPECT_TRUE(has(end, 24, 40, 300, 57, 14));
 }
 
 TEST_F(Race, GhostsOfAnotherSceneryseedCourseOrVersionAreRefusedWithOneLine) {

@@ -10,9 +10,11 @@ function(vesko_options target)
     target_compile_options(${target} PRIVATE -Werror)
   endif()
   if(VESKO_SANITIZE)
-    target_compile_options(${target} PRIVATE -fsanitize=address,undefined
+    # GCC's undefined leaves out a real converted to an integer it does not
+    # fit (a start of 3e7 km in scenery units); it is asked for by name.
+    target_compile_options(${target} PRIVATE -fsanitize=address,undefined,float-cast-overflow
                            -fno-sanitize-recover=all -fno-omit-frame-pointer)
-    target_link_options(${target} PRIVATE -fsanitize=address,undefined
+    target_link_options(${target} PRIVATE -fsanitize=address,undefined,float-cast-overflow
                         -fno-sanitize-recover=all)
   endif()
 endfunction()

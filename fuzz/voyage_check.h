@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "chart/voyage.h"
+#include "scenery/georef.h"
 #include "key_script_check.h"
 
 namespace vesko::fuzz {
@@ -29,6 +30,14 @@ inline std::string check_voyage(const std::uint8_t* data, std::size_t size) {
   if ((h.version + h.scenery).find('\n') != std::string::npos) return "a header value with a line break";
   if (h.seed > 65535) return "a seed of " + std::to_string(h.seed);
   if (!std::isfinite(h.start_x) || !std::isfinite(h.start_y)) return "a start that is not finite";
+  // Bounded as the command line bounds a start; the start-up then turns it
+  // into scenery units of int, as here (the sanitizers' float-cast-overflow
+  // check ends the run on a start that does not fit).
+  if (std::fabs(h.start_x) > start_limit_km || std::fabs(h.start_y) > start_limit_km)
+    return "a start beyond the command line's bound";
+  volatile int units_x = static_cast<int>(h.start_x * 100), units_y = static_cast<int>(h.start_y * 100);
+  (void)units_x;
+  (void)units_y;
   for (const KeyToken& t : v.keys) {
     if (t.kind == KeyToken::key && (t.code < 0 || t.code > 255) && t.code != key_f1)
       return "a key with code " + std::to_string(t.code);

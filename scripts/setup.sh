@@ -12,8 +12,9 @@ packages=(
   clang libclang-rt-14-dev
   libpixman-1-dev
   emscripten binaryen nodejs chromium
-  gpsd gpsd-clients python3-gps gpsbabel
+  gpsd gpsd-clients python3-gps gpsbabel libxml2-utils
   gmt gmt-gshhg-full gmt-gshhg-high
+  libgdal-dev gdal-bin
   lintian desktop-file-utils appstream man-db dpkg-dev fakeroot
 )
 

@@ -166,6 +166,7 @@ constexpr double forced = 1e12;
 struct Simplifier {
   const std::vector<Chain>& chains;
   double tol, maxlen;
+  std::vector<char> left_out;  // chains not to keep at all (empty: none)
 
   // The interior point that best splits span i .. j of chain c.
   Span span(int c, int i, int j) const {
@@ -197,8 +198,9 @@ struct Simplifier {
     return s;
   }
 
-  // Kept flags per chain, at most budget points in all.
-  std::vector<std::vector<char>> run(int budget, int& total) const {
+  // Kept flags per chain, at most budget points in all; in worst the largest
+  // deviation left (scenery units; infinite while a line is still too long).
+  std::vector<std::vector<char>> run(int budget, int& total, double* worst = nullptr) const {
     std::vector<std::vector<char>> keep(chains.size());
     std::priority_queue<Span> q;
     total = 0;
@@ -206,6 +208,7 @@ struct Simplifier {
       const Chain& ch = chains[c];
       int last = static_cast<int>(ch.p.size()) - 1;
       keep[c].assign(ch.p.size(), 0);
+      if (!left_out.empty() && left_out[c]) continue;
       keep[c][0] = keep[c][last] = 1;
       if (!ch.ring) {
         total += 2;
@@ -235,15 +238,18 @@ struct Simplifier {
         q.push(span(c, b.k, last));
       }
     }
-    while (total < budget && !q.empty()) {
+    while (!q.empty()) {
       Span s = q.top();
+      if (s.priority < 0 || total >= budget || (s.priority < forced && s.priority <= tol)) break;
       q.pop();
-      if (s.priority < 0) continue;
-      if (s.priority < forced && s.priority <= tol) break;
       keep[s.chain][s.k] = 1;
       ++total;
       q.push(span(s.chain, s.i, s.k));
       q.push(span(s.chain, s.k, s.j));
+    }
+    if (worst) {
+      const double left = q.empty() ? 0 : std::max(q.top().priority, 0.0);
+      *worst = left < forced ? left : INFINITY;
     }
     return keep;
   }
@@ -327,6 +333,10 @@ Built build(const std::vector<Chain>& chains, const std::vector<std::vector<char
   return b;
 }
 
+// The build as a scenery for the crossing test. A build over the point
+// table (it is made again smaller) loses the lines to the points beyond it:
+// they stand as lines of no length, which take no part, so that every line
+// keeps its index.
 std::unique_ptr<Scenery> to_scenery(const Built& b) {
   auto w = std::make_unique<Scenery>();
   w->npunt = static_cast<int>(std::min<std::size_t>(b.x.size(), max_points));
@@ -336,8 +346,9 @@ std::unique_ptr<Scenery> to_scenery(const Built& b) {
   }
   w->nlyn = static_cast<int>(std::min<std::size_t>(b.lines.size(), max_lines));
   for (int i = 0; i < w->nlyn; ++i) {
-    w->p1[i] = b.lines[i].first;
-    w->p2[i] = b.lines[i].second;
+    const bool held = b.lines[i].first < w->npunt && b.lines[i].second < w->npunt;
+    w->p1[i] = held ? b.lines[i].first : 0;
+    w->p2[i] = held ? b.lines[i].second : 0;
   }
   return w;
 }
@@ -371,6 +382,18 @@ void count_input(const std::vector<std::vector<LonLat>>& pieces, ImportReport& r
   }
 }
 
+// The size of a chain: the diagonal of the box around it, scenery units.
+double across(const Chain& ch) {
+  double xmin = 1e30, xmax = -1e30, ymin = 1e30, ymax = -1e30;
+  for (Pt p : ch.p) {
+    xmin = std::min(xmin, p.x);
+    xmax = std::max(xmax, p.x);
+    ymin = std::min(ymin, p.y);
+    ymax = std::max(ymax, p.y);
+  }
+  return std::hypot(xmax - xmin, ymax - ymin);
+}
+
 // Projects the joined and cut chains into scenery units; drops rings smaller
 // than the smallest island and open chains too short to draw a line.
 bool project_chains(const std::vector<std::vector<LonLat>>& cut, const Projection& proj, const ImportOptions& o,
@@ -389,14 +412,7 @@ bool project_chains(const std::vector<std::vector<LonLat>>& cut, const Projectio
       ch.p.push_back(p);
     }
     if (ch.ring) {
-      double xmin = 1e30, xmax = -1e30, ymin = 1e30, ymax = -1e30;
-      for (Pt p : ch.p) {
-        xmin = std::min(xmin, p.x);
-        xmax = std::max(xmax, p.x);
-        ymin = std::min(ymin, p.y);
-        ymax = std::max(ymax, p.y);
-      }
-      if (std::hypot(xmax - xmin, ymax - ymin) * 10 < o.min_island_m) {
+      if (across(ch) * 10 < o.min_island_m) {
         ++r.dropped_small;
         continue;
       }
@@ -412,6 +428,61 @@ bool project_chains(const std::vector<std::vector<LonLat>>& cut, const Projectio
     return false;
   }
   return true;
+}
+
+// The islands (closed rings) in the order they are given up: the smallest
+// first (sizes alike to the scenery unit of 10 m), of those the one farthest
+// from the start first.
+std::vector<int> islands_in_drop_order(const std::vector<Chain>& chains, Pt start) {
+  struct Island {
+    int chain;
+    long size;
+    double away;
+  };
+  std::vector<Island> islands;
+  for (int c = 0; c < static_cast<int>(chains.size()); ++c) {
+    if (!chains[c].ring) continue;
+    Pt mid{0, 0};
+    for (Pt p : chains[c].p) mid.x += p.x, mid.y += p.y;
+    mid.x /= static_cast<double>(chains[c].p.size()), mid.y /= static_cast<double>(chains[c].p.size());
+    islands.push_back({c, std::lround(across(chains[c])), dist(mid, start)});
+  }
+  std::stable_sort(islands.begin(), islands.end(), [](const Island& a, const Island& b) {
+    return a.size != b.size ? a.size < b.size : a.away > b.away;
+  });
+  std::vector<int> order;
+  for (const Island& i : islands) order.push_back(i.chain);
+  return order;
+}
+
+// A coast that needs more points than the budget gives up its smallest
+// islands: as many as let the rest fit, and then more while the next in line
+// is smaller than the largest deviation the budget leaves on the rest (its
+// loss is then the smaller error of the two). Both sides of that balance
+// move one way as islands go, so the count is found by halving. The islands
+// given up are marked in the simplifier; returns their count.
+int islands_to_drop(Simplifier& simplifier, const std::vector<int>& order, int budget) {
+  double worst;
+  auto fits = [&] {
+    int total = 0;
+    simplifier.run(budget, total, &worst);
+    return total <= budget && worst < INFINITY;
+  };
+  simplifier.left_out.clear();
+  if (fits()) return 0;
+  const int n = static_cast<int>(order.size());
+  auto enough = [&](int k) {
+    simplifier.left_out.assign(simplifier.chains.size(), 0);
+    for (int i = 0; i < k; ++i) simplifier.left_out[order[i]] = 1;
+    return fits() && (k == n || across(simplifier.chains[order[k]]) >= worst);
+  };
+  int lo = 0, hi = n;  // enough(hi) is taken as true: with every island gone nothing more can go
+  while (lo + 1 < hi) {
+    int mid = lo + (hi - lo) / 2;
+    (enough(mid) ? hi : lo) = mid;
+  }
+  enough(hi);
+  return hi;
 }
 
 // Rounding can make lines cross that did not; splits the spans of every
@@ -441,16 +512,33 @@ void mend_crossings(const std::vector<Chain>& chains, const Simplifier& simplifi
   }
 }
 
-// Simplifies the chains to the point budget. The points that split long
-// lines and mend crossings come on top of the simplifier's, so a build over
-// budget is simplified again with a budget smaller by the excess.
-bool simplify_to_budget(const std::vector<Chain>& chains, const ImportOptions& o, Built& b, ImportReport& r,
+double largest_deviation_m(const std::vector<Chain>& chains, const Built& b) {
+  double largest = 0;
+  for (const SpanRef& s : b.line_span) {
+    const auto& p = chains[s.chain].p;
+    for (int k = s.i + 1; k < s.j; ++k) largest = std::max(largest, seg_dist(p[k], p[s.i], p[s.j]) * 10);
+  }
+  return largest;
+}
+
+// Simplifies the chains to the point budget, giving up the smallest islands
+// where the budget cannot hold them all. The points that split long lines and
+// mend crossings come on top of the simplifier's, so a build over budget is
+// simplified again with a budget smaller by the excess. The islands given up
+// are left without points (their chains emptied).
+bool simplify_to_budget(std::vector<Chain>& chains, const ImportOptions& o, Built& b, ImportReport& r,
                         std::string& error) {
   const double tol = o.tolerance_m / 10, maxlen = o.max_line_km * 100;
-  Simplifier simplifier{chains, tol, maxlen};
+  Simplifier simplifier{chains, tol, maxlen, {}};
+  const double centre = (o.west + o.east) / 2;
+  const Projection proj(o.geo);
+  const Pt start = o.focus_given ? proj({unwrapped(o.focus.lon, centre), o.focus.lat})
+                                 : proj({centre, (o.south + o.north) / 2});
+  const std::vector<int> order = islands_in_drop_order(chains, start);
   int target = o.points;
   for (int round = 0;; ++round) {
     int total = 0;
+    r.dropped_to_fit = islands_to_drop(simplifier, order, target);
     auto keep = simplifier.run(target, total);
     if (total > o.points) {
       error = "the " + std::to_string(chains.size()) + " coast pieces need at least " + std::to_string(total) +
@@ -466,16 +554,11 @@ bool simplify_to_budget(const std::vector<Chain>& chains, const ImportOptions& o
     error = "the coast does not fit into " + std::to_string(o.points) + " points";
     return false;
   }
+  for (std::size_t c = 0; c < simplifier.left_out.size(); ++c)
+    if (simplifier.left_out[c]) chains[c].p.clear(), chains[c].geo.clear();
+  r.rings -= r.dropped_to_fit;
+  r.chains -= r.dropped_to_fit;
   return true;
-}
-
-double largest_deviation_m(const std::vector<Chain>& chains, const Built& b) {
-  double largest = 0;
-  for (const SpanRef& s : b.line_span) {
-    const auto& p = chains[s.chain].p;
-    for (int k = s.i + 1; k < s.j; ++k) largest = std::max(largest, seg_dist(p[k], p[s.i], p[s.j]) * 10);
-  }
-  return largest;
 }
 
 // The scenery as it fills: the coast's points and lines, then the features'.
@@ -673,6 +756,10 @@ bool add_towers(const std::vector<Feature>& features, const Projection& proj, co
 
 }  // namespace
 
+double unwrapped(double lon, double centre) {
+  return lon - 360 * std::floor((lon - centre + 180) / 360);
+}
+
 int Zones::height_at(LonLat p) const {
   int h = default_height;
   for (const Zone& z : zones) {
@@ -744,9 +831,11 @@ bool read_zones(std::string_view text, const std::string& file, Zones& zones, st
       return true;
     }
     int h;
+    // A height goes into the scenery's 16 bits; a feature's is 0 .. 32767 too.
+    auto height_ok = [&h] { return h >= 0 && h <= 32767; };
     if (f[0] == "default") {
-      if (f.size() != 2 || !read_whole(f[1], h)) {
-        error = at_line(file, n, "default takes a height in whole metres");
+      if (f.size() != 2 || !read_whole(f[1], h) || !height_ok()) {
+        error = at_line(file, n, "default takes a height in whole metres, 0 .. 32767");
         return false;
       }
       zones.default_height = h;
@@ -755,17 +844,18 @@ bool read_zones(std::string_view text, const std::string& file, Zones& zones, st
     if (f[0] == "box") {
       double w, e, s, no;
       if (f.size() < 6 || f.size() > 7 || !read_number(f[1], w) || !read_number(f[2], e) || !read_number(f[3], s) ||
-          !read_number(f[4], no) || !read_whole(f[5], h) || w >= e || s >= no) {
+          !read_number(f[4], no) || !read_whole(f[5], h) || w >= e || s >= no || !lonlat_ok(w, s) ||
+          !lonlat_ok(e, no) || !height_ok()) {
         error = at_line(file, n, "box takes west east south north (degrees, west < east, south < north), a height "
-                            "and an optional name");
+                            "0 .. 32767 and an optional name");
         return false;
       }
       zones.zones.push_back({{{w, s}, {e, s}, {e, no}, {w, no}}, h, f.size() == 7 ? std::string(f[6]) : ""});
       return true;
     }
     if (f[0] == "polygon") {
-      if (f.size() < 2 || f.size() > 3 || !read_whole(f[1], h)) {
-        error = at_line(file, n, "polygon takes a height and an optional name; its corners follow, then end");
+      if (f.size() < 2 || f.size() > 3 || !read_whole(f[1], h) || !height_ok()) {
+        error = at_line(file, n, "polygon takes a height 0 .. 32767 and an optional name; its corners follow, then end");
         return false;
       }
       zones.zones.push_back({{}, h, f.size() == 3 ? std::string(f[2]) : ""});
@@ -851,7 +941,10 @@ bool import_coast(const std::vector<std::vector<LonLat>>& pieces, const ImportOp
   r = ImportReport{};
   if (!check_options(o, error)) return false;
   count_input(pieces, r);
-  auto joined = join_pieces(pieces, r.joins);
+  std::vector<std::vector<LonLat>> unwrapped_pieces = pieces;
+  for (auto& piece : unwrapped_pieces)
+    for (LonLat& p : piece) p.lon = unwrapped(p.lon, (o.west + o.east) / 2);
+  auto joined = join_pieces(std::move(unwrapped_pieces), r.joins);
   auto cut = drop_border(joined, o, r.border_segments);
   const Projection proj(o.geo);
   std::vector<Chain> chains;

@@ -23,10 +23,14 @@ struct ImportOptions {
   std::string name;
   double west = 0, east = 0, south = 0, north = 0;  // the region gmt was asked for
   GeoReference geo;                                  // projection and origin
-  int points = 2600;          // most coast points to keep
+  int points = max_points;    // most coast points to keep
   double tolerance_m = 0;     // stop earlier once every point lies this close
   double max_line_km = 2.0;   // no coast line longer than this
   double min_island_m = 0;    // closed rings smaller than this across are dropped
+  // Where the voyage starts (the region's middle when not known): of two
+  // islands alike in size, the one farther from it is dropped first.
+  bool focus_given = false;
+  LonLat focus{0, 0};
 };
 
 // Heights by zone: later zones paint over earlier ones.
@@ -55,6 +59,15 @@ struct Feature {
   int source = 0;            // its line there
 };
 
+// The longitude lon moved by whole turns to lie within 180 degrees of
+// centre, so that a region across 180 degrees has one run of longitudes.
+double unwrapped(double lon, double centre);
+
+// The largest coast (gmt's full resolution over a whole scenery is some
+// tens of MB) and zones or features file read; a larger one is refused.
+inline constexpr std::size_t max_coast_bytes = std::size_t{256} << 20;
+inline constexpr std::size_t max_table_bytes = std::size_t{1} << 20;
+
 // Readers; false with "file:line: problem".
 bool read_coast(std::string_view text, const std::string& file, std::vector<std::vector<LonLat>>& pieces,
                 std::string& error);
@@ -69,6 +82,7 @@ struct ImportReport {
   int border_segments = 0;       // segments removed along the region's border
   int chains = 0, rings = 0;     // after joining and removal
   int dropped_small = 0;         // rings under min_island_m
+  int dropped_to_fit = 0;        // the smallest islands, left out to fit the budget
   int coast_points = 0;          // kept
   double largest_deviation_m = 0;  // of the kept coast from the original
   int crossings_mended = 0;      // spans split to undo a crossing

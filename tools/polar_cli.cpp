@@ -28,6 +28,8 @@ bool to_list(std::string_view s, std::vector<double>& out) {
 // A point for every step: a polar of more angles than this is not read.
 constexpr int max_angles = 1801;
 constexpr double max_wind_kn = 200;
+// As many wind speeds as a table is read with; the angles have their cap.
+constexpr std::size_t max_winds = 64;
 
 }  // namespace
 
@@ -72,6 +74,7 @@ PolarCommand parse_polar_command(const std::vector<std::string>& args) {
     } else if (name == "--wind") {
       std::vector<double> w;
       if (!to_list(value, w)) return bad("option --wind needs wind speeds in knots, not '" + value + "'");
+      if (w.size() > max_winds) return bad("option --wind: at most 64 wind speeds");
       for (double v : w)
         if (!(v > 0 && v <= max_wind_kn))
           return bad("option --wind: each wind speed must lie above 0 and at most 200 knots");

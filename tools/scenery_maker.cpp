@@ -1,6 +1,7 @@
 #include "scenery_maker.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,9 +16,12 @@
 
 #include "map_picture.h"
 #include "pc/png_writer.h"
+#include "relief.h"
 #include "scenery/text_reader.h"
 #include "scenery_check.h"
 #include "scenery/scenery_text.h"
+#include "start_choice.h"
+#include "util/files.h"
 
 namespace vesko::scenery_tool {
 namespace fs = std::filesystem;
@@ -58,14 +62,23 @@ bool run(const std::string& program, const std::vector<std::string>& args, const
          const fs::path& dir, Run& r, std::string& error) {
   const std::string in = dir / "in", out = dir / "out", err = dir / "err";
   if (!write_file(in, input, error)) return false;
+  // A signal that ends vesko-scenery ends gmt too: it is known as the child
+  // before any signal can come.
+  sigset_t all, old;
+  sigfillset(&all);
+  sigprocmask(SIG_BLOCK, &all, &old);
   pid_t pid = fork();
+  if (pid > 0) end_child_with_program(pid);
+  if (pid != 0) sigprocmask(SIG_SETMASK, &old, nullptr);
   if (pid < 0) {
     error = std::string("cannot start ") + program + ": " + std::strerror(errno);
     return false;
   }
   if (pid == 0) {
-    int i = open(in.c_str(), O_RDONLY), o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600),
-        e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    sigprocmask(SIG_SETMASK, &old, nullptr);
+    int i = open(in.c_str(), O_RDONLY | O_NOFOLLOW),
+        o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0600),
+        e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0600);
     if (i < 0 || o < 0 || e < 0 || dup2(i, 0) < 0 || dup2(o, 1) < 0 || dup2(e, 2) < 0) _exit(127);
     if (chdir(dir.c_str()) != 0) _exit(127);  // gmt leaves its gmt.history in the working directory
     std::vector<char*> argv{const_cast<char*>(program.c_str())};
@@ -77,9 +90,11 @@ bool run(const std::string& program, const std::vector<std::string>& args, const
   int status = 0;
   while (waitpid(pid, &status, 0) < 0)
     if (errno != EINTR) {
+      end_child_with_program(0);
       error = std::string("waiting for ") + program + ": " + std::strerror(errno);
       return false;
     }
+  end_child_with_program(0);
   r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return read_file(out, r.out, error) && read_file(err, r.err, error);
 }
@@ -168,211 +183,161 @@ bool wet_points(const std::string& gmt, const MakeOptions& o, char res, const st
   return true;
 }
 
-// --- heights by kind ----------------------------------------------------------
-
-// The level of the input piece with the vertex nearest to p (the import keeps
-// a subset of the input's vertices, rounded to 10 m).
-int level_near(const std::vector<std::vector<LonLat>>& pieces, const std::vector<int>& levels, LonLat p) {
-  double best = INFINITY;
-  int level = 1;
-  for (std::size_t k = 0; k < pieces.size(); ++k)
-    for (const LonLat& q : pieces[k]) {
-      double d = (q.lon - p.lon) * (q.lon - p.lon) + (q.lat - p.lat) * (q.lat - p.lat);
-      if (d < best) {
-        best = d;
-        level = k < levels.size() ? levels[k] : 1;
-      }
+// A grid of positions (km) on open water, as gmt grdlandmask has it: one
+// run for the whole grid, where gmt select would take seconds for a few
+// thousand points of an archipelago.
+bool water_grid(const std::string& gmt, const MakeOptions& o, char res, const GeoReference& g, const fs::path& dir,
+                double x0, double y0, double step, int nx, int ny, std::vector<char>& wet, std::string& error) {
+  const double centre = (o.region.west + o.region.east) / 2;
+  std::vector<LatLon> nodes;
+  for (int j = 0; j < ny; ++j)
+    for (int i = 0; i < nx; ++i) {
+      LatLon p = to_latlon(g, x0 + i * step, y0 + j * step);
+      nodes.push_back({p.lat, unwrapped(p.lon, centre)});
     }
-  return level;
-}
-
-// Gives every coast point the default height of its chain's kind: the import
-// notes above each chain's first line whether it is a closed ring (an island
-// in the region) or an open coast (the mainland, cut by the region's border).
-void heights_by_kind(TextScenery& s, std::size_t coast_points, const std::vector<std::vector<LonLat>>& pieces,
-                     const std::vector<int>& levels) {
-  Scenery& w = *s.world;
-  const auto& comments = s.line_comments;
-  for (std::size_t c = 0; c < comments.size(); ++c) {
-    int first = comments[c].first;
-    int end = c + 1 < comments.size() ? comments[c + 1].first : w.nlyn;
-    bool ring = comments[c].second.rfind("island", 0) == 0;
-    int a = w.p1[first];
-    if (a < 0 || static_cast<std::size_t>(a) >= coast_points) continue;
-    LonLat p;
-    LatLon ll = to_latlon(s.geo, w.x[a] / 100.0, w.y[a] / 100.0);
-    p.lon = ll.lon, p.lat = ll.lat;
-    int level = level_near(pieces, levels, p);
-    int h = level == 2 || level == 4 ? lake_shore_height : ring ? island_height : mainland_height;
-    for (int i = first; i < end; ++i)
-      for (int q : {w.p1[i], w.p2[i]})
-        if (q >= 0 && static_cast<std::size_t>(q) < coast_points) w.h[q] = h;
-  }
-}
-
-// --- the start --------------------------------------------------------------
-
-double seg_km(double px, double py, double ax, double ay, double bx, double by) {
-  double dx = bx - ax, dy = by - ay, l2 = dx * dx + dy * dy;
-  double t = l2 > 0 ? std::clamp(((px - ax) * dx + (py - ay) * dy) / l2, 0.0, 1.0) : 0;
-  return std::hypot(px - (ax + t * dx), py - (ay + t * dy));
-}
-
-struct Candidate {
-  int x, y;  // km
-  double from_wish;
-};
-
-// Whole-km positions inside the scenery's box around (cx, cy), nearest first.
-std::vector<Candidate> candidates_around(double cx, double cy, int radius, double width, double height) {
-  std::vector<Candidate> c;
-  for (int y = static_cast<int>(std::lround(cy)) - radius; y <= std::lround(cy) + radius; ++y)
-    for (int x = static_cast<int>(std::lround(cx)) - radius; x <= std::lround(cx) + radius; ++x)
-      if (x >= 0 && y >= 0 && x <= width && y <= height) c.push_back({x, y, std::hypot(x - cx, y - cy)});
-  std::stable_sort(c.begin(), c.end(), [](const Candidate& a, const Candidate& b) { return a.from_wish < b.from_wish; });
-  return c;
-}
-
-// --- writing ------------------------------------------------------------------
-
-// Every file is written beside its place under a temporary name and renamed
-// only when all are complete, so that a failure leaves no part of a scenery.
-struct Files {
-  std::vector<std::pair<std::string, std::string>> written;  // temporary, final
-  ~Files() {
-    for (auto& [tmp, final_path] : written) std::remove(tmp.c_str());
-  }
-  bool add(const std::string& path, std::string_view bytes, std::string& error) {
-    std::string tmp = path + ".tmp-" + std::to_string(getpid());
-    written.push_back({tmp, path});
-    return write_file(tmp, bytes, error);
-  }
-  bool commit(std::string& error) {
-    for (auto& [tmp, final_path] : written)
-      if (std::rename(tmp.c_str(), final_path.c_str()) != 0) {
-        error = final_path + ": " + std::strerror(errno);
-        return false;
-      }
-    written.clear();
+  std::vector<bool> one_by_one;
+  if (nx < 2 || ny < 2) {  // no grid to speak of
+    if (!wet_points(gmt, o, res, nodes, dir, one_by_one, error)) return false;
+    wet.assign(one_by_one.begin(), one_by_one.end());
     return true;
   }
-};
-
-struct TempDir {
-  fs::path path;
-  TempDir() {
-    std::string t = (fs::temp_directory_path() / "vesko-scenery-XXXXXX").string();
-    if (mkdtemp(t.data())) path = t;
-  }
-  ~TempDir() {
-    std::error_code ec;
-    if (!path.empty()) fs::remove_all(path, ec);
-  }
-};
-
-}  // namespace
-
-bool reference_for(const Region& r, GeoReference& g, std::string& error) {
-  if (!(r.west < r.east) || !(r.south < r.north) || r.east - r.west > 360 || r.south < -90 || r.north > 90) {
-    error = "the region must be W/E/S/N with W < E and S < N, in degrees";
+  const LatLon sw = nodes.front(), ne = nodes.back();
+  const Region box{sw.lon, ne.lon, sw.lat, ne.lat};
+  const std::string grid = (dir / "wet.nc").string();
+  Run r;
+  if (!run(gmt, {"grdlandmask", region_arg(box), "-I" + std::to_string(nx) + "+n/" + std::to_string(ny) + "+n",
+                 std::string("-D") + res, o.lakes ? "-N1/0/1/0/1" : "-N1/0/0/0/0", "-G" + grid},
+           "", dir, r, error))
+    return false;
+  if (r.status == 0 && !run(gmt, {"grd2xyz", grid, "-ZBLa"}, "", dir, r, error)) return false;
+  if (r.status != 0) {
+    error = "gmt grdlandmask failed: " + first_line(r.err);
     return false;
   }
-  g.present = true;
-  g.lon0 = r.west;
-  g.lat0 = r.south;
-  g.lat_ref = std::round((r.south + r.north) / 2 * 1e6) / 1e6;  // a tidy number in the sidecar
-  if (std::fabs(g.lat_ref) >= 89) {
-    error = "the region lies too near a pole for a flat scenery";
-    return false;
-  }
-  // The projection scales every latitude alike, so the north-east corner
-  // holds the largest x and y.
-  double x_km, y_km;
-  to_km(g, {r.north, r.east}, x_km, y_km);
-  if (y_km > max_extent_km || x_km > max_extent_km) {
-    char buf[200];
-    std::snprintf(buf, sizeof buf,
-                  "the region is %.0f km by %.0f km, larger than a scenery holds (%.2f km each way)", x_km, y_km,
-                  max_extent_km);
-    error = buf;
+  wet.clear();
+  each_line(r.out, [&](std::string_view line, int) {
+    if (line.find_first_not_of(" \t\r") != std::string_view::npos) wet.push_back(line.find('1') != std::string_view::npos);
+    return true;
+  });
+  if (wet.size() != nodes.size()) {
+    error = "gmt grd2xyz gave " + std::to_string(wet.size()) + " nodes for a grid of " + std::to_string(nodes.size());
     return false;
   }
   return true;
 }
 
-double nearest_wall_km(const Scenery& w, double x_km, double y_km) {
-  double best = INFINITY;
-  for (int i = 0; i < w.nlyn; ++i) {
-    if (w.p1[i] < 0) continue;  // point objects
-    int a = w.p1[i], b = std::abs(w.p2[i]);
-    if (a >= w.npunt || b >= w.npunt) continue;
-    best = std::min(best, seg_km(x_km, y_km, w.x[a] / 100.0, w.y[a] / 100.0, w.x[b] / 100.0, w.y[b] / 100.0));
-  }
-  return best;
+
+// The size of the region in the scenery, km: the projection scales every
+// latitude alike, so the north-east corner holds the largest x and y.
+void extent_km(const Region& r, const GeoReference& g, double& width, double& height) {
+  width = (r.east - r.west) * east_km_per_degree(g);
+  height = (r.north - r.south) * km_per_degree;
 }
 
-bool make_scenery(const MakeOptions& o, MakeResult& result, std::string& error) {
-  result = MakeResult{};
-  GeoReference g;
-  if (!reference_for(o.region, g, error)) return false;
-  result.geo = g;
-  if (o.points < 100 || o.points > max_points) {
+// The steps of a make, in their order, with what each leaves for the next.
+class Maker {
+ public:
+  Maker(const MakeOptions& o, MakeResult& result) : o_(o), result_(result) {}
+  bool inputs(std::string& error);
+  bool coast(std::string& error);
+  bool import(std::string& error);
+  void heights();
+  bool start(std::string& error);
+  bool write(std::string& error);
+
+ private:
+  WaterGrid water() const {
+    return [this](double x0, double y0, double step, int nx, int ny, std::vector<char>& wet, std::string& error) {
+      return water_grid(gmt_, o_, result_.resolution, result_.geo, tmp_.path(), x0, y0, step, nx, ny, wet, error);
+    };
+  }
+
+  const MakeOptions& o_;
+  MakeResult& result_;
+  std::string gmt_;
+  Zones zones_;
+  std::vector<Feature> features_;
+  Relief relief_;
+  TemporaryDirectory tmp_;  // also removed when a signal ends the program
+  std::vector<std::vector<LonLat>> pieces_;
+  std::vector<int> levels_;
+  TextScenery s_;
+  std::size_t coast_points_ = 0;
+};
+
+bool Maker::inputs(std::string& error) {
+  if (!reference_for(o_.region, result_.geo, error)) return false;
+  if (o_.points < 100 || o_.points > max_points) {
     error = "the point budget must be 100 .. " + std::to_string(max_points);
     return false;
   }
-  const std::string gmt = find_program(o.gmt);
-  if (gmt.empty()) {
+  gmt_ = find_program(o_.gmt);
+  if (gmt_.empty()) {
     error = "gmt not found (install Debian's gmt and gmt-gshhg-full, or put gmt on the PATH)";
     return false;
   }
-  std::string zones_text, features_text;
-  Zones zones;
-  std::vector<Feature> features;
-  if (!o.zones_file.empty() &&
-      (!read_file(o.zones_file, zones_text, error) || !read_zones(zones_text, o.zones_file, zones, error)))
+  std::string text;
+  if (!o_.zones_file.empty() &&
+      (!read_small_file(o_.zones_file, text, error, max_table_bytes, "a zones file") ||
+       !read_zones(text, o_.zones_file, zones_, error)))
     return false;
-  if (!o.features_file.empty() && (!read_file(o.features_file, features_text, error) ||
-                                   !read_features(features_text, o.features_file, features, error)))
+  if (!o_.features_file.empty() &&
+      (!read_small_file(o_.features_file, text, error, max_table_bytes, "a features file") ||
+       !read_features(text, o_.features_file, features_, error)))
     return false;
-  TempDir tmp;
-  if (tmp.path.empty()) {
+  const GeoBox box{o_.region.west, o_.region.east, o_.region.south, o_.region.north};
+  if (!o_.relief_files.empty() && !relief_.open(o_.relief_files, box, result_.relief_notes, error)) return false;
+  if (tmp_.path().empty()) {
     error = std::string("cannot make a temporary directory: ") + std::strerror(errno);
     return false;
   }
+  return true;
+}
 
-  // The coast.
-  std::string coast;
-  if (!coast_of(gmt, o, tmp.path, coast, result.resolution, error)) return false;
-  std::vector<std::vector<LonLat>> pieces;
-  std::string problem;
-  if (coast.find_first_not_of(" \t\r\n") == std::string::npos ||
-      !read_coast(coast, "gmt coast", pieces, problem)) {
-    error = "the region has no coast" + std::string(o.lakes ? " or lake shore" : "") + " in GSHHG";
-    return false;
+bool Maker::coast(std::string& error) {
+  std::string text, problem;
+  if (!coast_of(gmt_, o_, tmp_.path(), text, result_.resolution, error)) return false;
+  if (text.find_first_not_of(" \t\r\n") != std::string::npos && read_coast(text, "gmt coast", pieces_, problem)) {
+    levels_ = levels_of(text);
+    return true;
   }
-  const std::vector<int> levels = levels_of(coast);
+  error = "the region has no coast" + std::string(o_.lakes ? " or lake shore" : "") + " in GSHHG";
+  // A region of lakes only: say what would make their shores walls.
+  MakeOptions with_lakes = o_;
+  with_lakes.lakes = true;
+  char res;
+  std::string lakes, ignored;
+  if (!o_.lakes && coast_of(gmt_, with_lakes, tmp_.path(), lakes, res, ignored) &&
+      lakes.find_first_not_of(" \t\r\n") != std::string::npos)
+    error += ", but the shores of lakes: add --lakes to make them walls";
+  return false;
+}
 
-  // The import, to a budget that leaves room for the features' points: a
-  // build over the budget is made again with the coast smaller by the excess.
+// The import, to a budget that leaves room for the features' points: a
+// build over the budget is made again with the coast smaller by the excess.
+bool Maker::import(std::string& error) {
   ImportOptions io;
-  io.name = o.name;
-  io.west = o.region.west, io.east = o.region.east, io.south = o.region.south, io.north = o.region.north;
-  io.geo = g;
-  io.points = o.points;
-  TextScenery s;
+  io.name = o_.name;
+  io.west = o_.region.west, io.east = o_.region.east, io.south = o_.region.south, io.north = o_.region.north;
+  io.geo = result_.geo;
+  io.points = o_.points;
+  io.tolerance_m = o_.tolerance_m;
+  io.min_island_m = o_.min_island_m;
+  io.focus_given = o_.start_given;
+  io.focus = {o_.start.lon, o_.start.lat};
   ImportReport report;
   for (int round = 0;; ++round) {
-    if (!import_coast(pieces, io, zones, features, s, report, error)) {
+    if (!import_coast(pieces_, io, zones_, features_, s_, report, error)) {
       if (round < 6 && error.find("do not fit") != std::string::npos && io.points > 200) {
         io.points -= 150;
         continue;
       }
       return false;
     }
-    int excess = std::max(s.world->npunt - o.points, s.world->nlyn - max_lines);
+    int excess = std::max(s_.world->npunt - o_.points, s_.world->nlyn - max_lines);
     if (excess <= 0) break;
     if (round >= 6 || io.points - excess < 50) {
-      error = "the region's coast and features do not fit into " + std::to_string(o.points) + " points";
+      error = "the region's coast and features do not fit into " + std::to_string(o_.points) + " points";
       return false;
     }
     io.points -= excess;
@@ -385,97 +350,130 @@ bool make_scenery(const MakeOptions& o, MakeResult& result, std::string& error) 
     error = buf;
     return false;
   }
-  if (o.zones_file.empty()) heights_by_kind(s, report.coast_points, pieces, levels);
+  coast_points_ = static_cast<std::size_t>(report.coast_points);
+  result_.coast_points = report.coast_points;
+  result_.dropped_islands = report.dropped_to_fit;
+  result_.largest_deviation_m = report.largest_deviation_m;
   char note[400];
   std::snprintf(note, sizeof note,
-                "%d coast points in %d pieces at gmt resolution %c; kept %d points, largest deviation %.0f m",
-                report.input_points, report.input_pieces, result.resolution, report.coast_points,
-                report.largest_deviation_m);
-  s.header = {"made by vesko-scenery make --region " + region_arg(o.region).substr(2) +
-                  (o.lakes ? " --lakes" : ""),
-              note};
-  s.world->filename = o.name;
+                "%d coast points in %d pieces at gmt resolution %c; kept %d points, largest deviation %.0f m; "
+                "%d small islands dropped to fit",
+                report.input_points, report.input_pieces, result_.resolution, report.coast_points,
+                report.largest_deviation_m, report.dropped_to_fit);
+  s_.header = {"made by vesko-scenery make --region " + region_arg(o_.region).substr(2) +
+                   (o_.lakes ? " --lakes" : "") + (o_.relief_files.empty() ? "" : " --relief ..."),
+               note};
+  s_.world->filename = o_.name;
+  return true;
+}
 
-  // The start: the wished position, or the region's centre, moved to the
-  // nearest whole km on open water and well clear of every wall.
+// Heights: the zones' where given (the import applied them), else by the kind
+// of coast; then the relief's wherever it reaches.
+void Maker::heights() {
+  const std::vector<CoastChain> chains = coast_chains(s_, coast_points_, pieces_, levels_);
+  if (o_.zones_file.empty()) heights_by_kind(*s_.world, chains);
+  result_.heights = o_.relief_files.empty() ? (o_.zones_file.empty() ? Heights::by_kind : Heights::zones)
+                                            : Heights::relief;
+  if (o_.relief_files.empty()) return;
+  heights_from_relief(s_, chains, [this](const std::vector<LatLon>& at) { return relief_.heights(at); },
+                      result_.relief);
+}
+
+bool Maker::start(std::string& error) {
+  const GeoReference& g = result_.geo;
   double width_km, height_km;
-  to_km(g, {o.region.north, o.region.east}, width_km, height_km);
-  double wish_x = width_km / 2, wish_y = height_km / 2;
-  if (o.start_given) {
-    if (o.start.lat < o.region.south || o.start.lat > o.region.north || o.start.lon < o.region.west ||
-        o.start.lon > o.region.east) {
-      error = "the start " + number(o.start.lat) + ", " + number(o.start.lon) + " lies outside the region";
+  extent_km(o_.region, g, width_km, height_km);
+  Start start;
+  if (o_.start_given) {
+    const LatLon wish{o_.start.lat, unwrapped(o_.start.lon, (o_.region.west + o_.region.east) / 2)};
+    if (wish.lat < o_.region.south || wish.lat > o_.region.north || wish.lon < o_.region.west ||
+        wish.lon > o_.region.east) {
+      error = "the start " + number(o_.start.lat) + ", " + number(o_.start.lon) + " lies outside the region";
       return false;
     }
     std::vector<bool> wet;
-    if (!wet_points(gmt, o, result.resolution, {o.start}, tmp.path, wet, error)) return false;
+    if (!wet_points(gmt_, o_, result_.resolution, {wish}, tmp_.path(), wet, error)) return false;
     if (!wet[0]) {
-      error = "the start " + number(o.start.lat) + ", " + number(o.start.lon) + " is on land";
+      error = "the start " + number(o_.start.lat) + ", " + number(o_.start.lon) + " is on land";
       return false;
     }
-    to_km(g, o.start, wish_x, wish_y);
-  }
-  // Clear of the shore: a start given by the user may lie close to it; one
-  // chosen here keeps a kilometre where the water allows.
-  const std::vector<double> clearances = o.start_given ? std::vector<double>{0.15} : std::vector<double>{1, 0.5, 0.3};
-  const int radius = o.start_given ? 2 : static_cast<int>(std::ceil(std::max(width_km, height_km) / 2));
-  auto cands = candidates_around(wish_x, wish_y, radius, width_km, height_km);
-  std::vector<Candidate> clear;
-  for (double need : clearances) {
-    for (const Candidate& c : cands)
-      if (nearest_wall_km(*s.world, c.x, c.y) >= need) clear.push_back(c);
-    if (!clear.empty()) break;
-  }
-  bool found = false;
-  const std::size_t batch = 4000;
-  for (std::size_t from = 0; from < clear.size() && !found; from += batch) {
-    std::vector<LatLon> ll;
-    for (std::size_t i = from; i < std::min(clear.size(), from + batch); ++i)
-      ll.push_back(to_latlon(g, clear[i].x, clear[i].y));
-    std::vector<bool> wet;
-    if (!wet_points(gmt, o, result.resolution, ll, tmp.path, wet, error)) return false;
-    for (std::size_t i = 0; i < wet.size(); ++i)
-      if (wet[i]) {
-        result.start_x = clear[from + i].x;
-        result.start_y = clear[from + i].y;
-        found = true;
-        break;
-      }
-  }
-  if (!found) {
-    error = o.start_given ? "no whole-km position near the start is on open water clear of the shore"
-                          : "the region has no open water clear of the shore";
+    double x, y;
+    to_km(g, wish, x, y);
+    if (!start_near(*s_.world, width_km, height_km, x, y, water(), start, error)) return false;
+    result_.start_moved_km = std::hypot(start.x - x, start.y - y);
+  } else if (!choose_start(*s_.world, width_km, height_km, water(), start, error)) {
     return false;
   }
-  result.shore_km = nearest_wall_km(*s.world, result.start_x, result.start_y);
+  result_.start_x = start.x;
+  result_.start_y = start.y;
+  result_.shore_km = start.shore_km;
+  result_.start_enclosed = start.enclosed;
+  s_.geo.has_start = true;
+  s_.geo.start_x = start.x;
+  s_.geo.start_y = start.y;
+  return true;
+}
 
-  // The check, as `check` makes it.
-  for (const Finding& f : check_scenery(s)) result.warnings.push_back(f.message);
-  result.npunt = s.world->npunt;
-  result.nlyn = s.world->nlyn;
-  for (int n = 1; n < beacon_slots; ++n) result.beacons += s.world->bak[n] != 0;
-
-  // The files: the scenery, its text form, its reference and its map.
+// The check, as `check` makes it, and the files: the scenery, its text form,
+// its reference and its map, all or none.
+bool Maker::write(std::string& error) {
+  for (const Finding& f : check_scenery(s_)) result_.warnings.push_back(f.message);
+  result_.npunt = s_.world->npunt;
+  result_.nlyn = s_.world->nlyn;
+  for (int n = 1; n < beacon_slots; ++n) result_.beacons += s_.world->bak[n] != 0;
   MapOptions m;
   m.start = true;
-  m.start_x = result.start_x;
-  m.start_y = result.start_y;
-  Picture picture = draw_scenery_map(*s.world, m);
-  const std::string png_tmp = (tmp.path / "map.png").string();
+  m.start_x = result_.start_x;
+  m.start_y = result_.start_y;
+  Picture picture = draw_scenery_map(*s_.world, m);
   std::string png;
-  if (!write_png(png_tmp, picture.pixels.data(), picture.width, picture.height, error) ||
-      !read_file(png_tmp, png, error))
+  if (!png_bytes(picture.pixels.data(), picture.width, picture.height, png, error)) return false;
+  auto bytes = serialise_scenery(*s_.world);
+  FileSet files;
+  const std::string text_path = o_.out + ".txt", map_path = o_.out + "-map.png";
+  if (!files.write(o_.out, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), error) ||
+      !files.write(text_path, scenery_to_text(s_), error) ||
+      !files.write(georef_path(o_.out), format_georef(s_.geo, o_.name), error) ||
+      !files.write(map_path, png, error) || !files.commit(error))
     return false;
-  auto bytes = serialise_scenery(*s.world);
-  Files files;
-  const std::string text_path = o.out + ".txt", map_path = o.out + "-map.png";
-  if (!files.add(o.out, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), error) ||
-      !files.add(text_path, scenery_to_text(s), error) ||
-      !files.add(georef_path(o.out), format_georef(g, o.name), error) || !files.add(map_path, png, error) ||
-      !files.commit(error))
-    return false;
-  result.files = {o.out, text_path, georef_path(o.out), map_path};
+  result_.files = {o_.out, text_path, georef_path(o_.out), map_path};
   return true;
+}
+
+}  // namespace
+
+bool reference_for(const Region& r, GeoReference& g, std::string& error) {
+  if (!(r.west < r.east) || !(r.south < r.north) || r.east - r.west > 360 || r.south < -90 || r.north > 90) {
+    error = "the region must be W/E/S/N with W < E and S < N, in degrees (across 180: 179.7/180.3 or 179.7/-179.7)";
+    return false;
+  }
+  g.present = true;
+  g.lon0 = r.west;
+  g.lat0 = r.south;
+  g.lat_ref = std::round((r.south + r.north) / 2 * 1e6) / 1e6;  // a tidy number in the sidecar
+  if (std::fabs(g.lat_ref) >= 89) {
+    error = "the region lies too near a pole for a flat scenery";
+    return false;
+  }
+  double x_km, y_km;
+  extent_km(r, g, x_km, y_km);
+  if (y_km > max_extent_km || x_km > max_extent_km) {
+    char buf[200];
+    std::snprintf(buf, sizeof buf,
+                  "the region is %.0f km by %.0f km, larger than a scenery holds (%.2f km each way)", x_km, y_km,
+                  max_extent_km);
+    error = buf;
+    return false;
+  }
+  return true;
+}
+
+bool make_scenery(const MakeOptions& o, MakeResult& result, std::string& error) {
+  result = MakeResult{};
+  Maker maker(o, result);
+  if (!maker.inputs(error) || !maker.coast(error) || !maker.import(error)) return false;
+  maker.heights();
+  return maker.start(error) && maker.write(error);
 }
 
 }  // namespace vesko::scenery_tool

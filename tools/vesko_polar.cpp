@@ -1,12 +1,12 @@
 // vesko-polar: the polar diagram of a yacht from its six dimensions.
 
-#include <csignal>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "boat/ship.h"
 #include "util/files.h"
+#include "util/printable.h"
 #include "pc/png_writer.h"
 #include "polar.h"
 #include "polar_cli.h"
@@ -25,9 +25,10 @@ bool write_text(const std::string& path, const std::string& text, std::string& e
 }  // namespace
 
 int main(int argc, char** argv) {
-  // A file-size limit is a full disk to us: the write that passes it fails
-  // and is told, and the old file stays.
-  std::signal(SIGXFSZ, SIG_IGN);
+  // A file-size limit is a full disk to us and a closed pipe a failed write:
+  // either is told, and the old file stays; a signal that ends the program
+  // takes the temporary file of a table half written with it.
+  remove_temporaries_on_signals();
   const std::vector<std::string> args(argv + 1, argv + argc);
   PolarCommand cmd = parse_polar_command(args);
   switch (cmd.outcome) {
@@ -38,7 +39,8 @@ int main(int argc, char** argv) {
       std::printf("vesko-polar %s\n", std::string(VESKO_VERSION).c_str());
       return 0;
     case PolarCommand::bad:
-      std::fprintf(stderr, "vesko-polar: %s\n%s", cmd.problem.c_str(), polar_usage_line);
+      // One line, as vesko says a bad option; the usage is one --help away.
+      std::fprintf(stderr, "vesko-polar: %s (vesko-polar --help shows the usage)\n", printable(cmd.problem).c_str());
       return 2;
     case PolarCommand::run:
       break;

@@ -21,6 +21,12 @@ function serve(dir, port, onListening) {
       res.writeHead(400).end();
       return;
     }
+    // A NUL byte (or any control character) names no file: the file system
+    // calls would throw on it and end the server for every page.
+    if (/[\x00-\x1f\x7f]/.test(name)) {
+      res.writeHead(400).end();
+      return;
+    }
     if (name.endsWith('/')) name += 'index.html';
     const file = path.join(root, path.normalize(name));
     // Nothing outside the directory, whatever the path says.
@@ -28,7 +34,7 @@ function serve(dir, port, onListening) {
       res.writeHead(403).end();
       return;
     }
-    fs.readFile(file, (err, data) => {
+    const answer = (err, data) => {
       if (err) {
         res.writeHead(404, { 'Content-Type': 'text/plain' }).end('not found\n');
         return;
@@ -36,7 +42,14 @@ function serve(dir, port, onListening) {
       res.writeHead(200, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream',
                            'Cache-Control': 'no-cache' });
       res.end(req.method === 'HEAD' ? undefined : data);
-    });
+    };
+    // Whatever else a path holds that the file system refuses is a bad
+    // request, never the end of the server.
+    try {
+      fs.readFile(file, answer);
+    } catch {
+      res.writeHead(400).end();
+    }
   });
   server.listen(port, '127.0.0.1', () => onListening(server.address().port));
   return server;

@@ -14,8 +14,11 @@ namespace vesko {
 // The GPX text of the passes in trace (file names it in errors) on scenery s
 // placed on the earth by g (present), the run having started at start_utc.
 // A beacon's waypoint is named after its point (a "-beacon" suffix and
-// underscores dropped), or "beacon N" when the point has no name. On a trace
-// without passes or with a damaged pass line returns false with one line
+// underscores dropped), or "beacon N" when the point has no name. Names are
+// valid UTF-8 whatever the scenery held (a byte that is not becomes
+// U+FFFD); longitudes go round into -180 .. 180, and a pass or beacon beyond
+// a pole of the projection is left out. On a trace without passes (on the
+// earth) or with a damaged pass line returns false with one line
 // "file:line: problem" in error.
 bool voyage_gpx(const TextScenery& s, const GeoReference& g, std::string_view trace, const std::string& file,
                 std::int64_t start_utc, std::string& gpx, std::string& error);

@@ -1,5 +1,6 @@
 #include "chart/nmea.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -89,7 +90,11 @@ bool parse_nmea_url(const std::string& url, NmeaAddress& address, std::string& p
       return false;
     }
   }
-  if (a.host.empty() || a.host.find_first_of("/?#@ ") != std::string::npos) {
+  // A bracket left inside the host (tcp://[[]) or a control byte names no
+  // address any resolver takes.
+  const bool control = std::any_of(a.host.begin(), a.host.end(),
+                                   [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; });
+  if (a.host.empty() || a.host.find_first_of("/?#@ []") != std::string::npos || control) {
     problem = "'" + url + "' names no host";
     return false;
   }

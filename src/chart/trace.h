@@ -47,6 +47,10 @@ class Trace {
   std::optional<RaceResult> result_;
 };
 
+// The largest trace the tools read (some million passes); a larger one is
+// refused.
+inline constexpr std::size_t max_trace_bytes = std::size_t{1} << 30;
+
 // The number after "key": in one line of a vesko --trace file; false when
 // the key is missing or its value is no finite number.
 bool trace_number(std::string_view line, std::string_view key, double& v);

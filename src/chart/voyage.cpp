@@ -1,15 +1,14 @@
 #include "chart/voyage.h"
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 #include <map>
 
+#include "scenery/georef.h"
+#include "scenery/scenery_text.h"
 #include "util/files.h"
-
 #include "util/number_text.h"
 
 namespace vesko {
@@ -28,14 +27,6 @@ std::string shortest(double v) {
   char text[32];
   auto [end, ec] = shortest_to_chars(text, text + sizeof text, v);
   return ec == std::errc() ? std::string(text, end) : std::string("0");
-}
-
-// A text from the file as a message shows it: on one line whatever it holds.
-std::string printable(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
-  return out;
 }
 
 bool read_double(std::string_view s, double& out) {
@@ -62,8 +53,11 @@ bool read_header_value(std::string_view key, std::string_view value, VoyageHeade
   if (key == "countdown") return read_int(value, h.countdown) && h.countdown >= 0 && h.countdown <= max_countdown;
   if (key == "start") {
     const std::size_t blank = value.find(' ');
+    // Bounded as the command line bounds a start: no recording writes one
+    // beyond, and the start-up turns it into scenery units of int.
     return blank != std::string_view::npos && read_double(value.substr(0, blank), h.start_x) &&
-           read_double(value.substr(blank + 1), h.start_y);
+           read_double(value.substr(blank + 1), h.start_y) && std::fabs(h.start_x) <= start_limit_km &&
+           std::fabs(h.start_y) <= start_limit_km;
   }
   if (key == "seed") return read_int(value, h.seed) && h.seed <= 65535;
   if (key == "title" || key == "grounding") {
@@ -71,6 +65,20 @@ bool read_header_value(std::string_view key, std::string_view value, VoyageHeade
     return value == "yes" || value == "no";
   }
   return false;
+}
+
+// What a header line takes, for the error that says it is bad: the value
+// itself is never shown (a file's content stays out of messages).
+std::string what_it_takes(std::string_view key) {
+  if (key == "version" || key == "scenery" || key == "course") return "a name on one line";
+  if (key == "scenery-hash" || key == "course-hash") return "16 hex digits";
+  if (key == "countdown") return "a whole number of seconds 0 .. " + std::to_string(max_countdown);
+  if (key == "start") {
+    const std::string limit = std::to_string(static_cast<long>(start_limit_km));
+    return "two numbers within -" + limit + " .. " + limit + " km";
+  }
+  if (key == "seed") return "a whole number 0 .. 65535";
+  return "yes or no";
 }
 
 constexpr std::string_view header_keys[] = {"version", "scenery", "scenery-hash", "start", "seed", "title"};
@@ -90,7 +98,7 @@ std::uint64_t fnv1a64(std::string_view bytes) {
 
 bool hash_file(const std::string& path, std::uint64_t& hash, std::string& error) {
   std::string bytes;
-  if (!read_whole_file(path, bytes, error)) return false;
+  if (!read_small_file(path, bytes, error, max_scenery_bytes, "a scenery")) return false;
   hash = fnv1a64(bytes);
   return true;
 }
@@ -154,7 +162,7 @@ bool parse_voyage(std::string_view text, Voyage& out, std::string& error) {
     for (std::string_view k : header_keys) known = known || k == key;
     for (std::string_view k : optional_keys) known = known || k == key;
     if (!known) {
-      error = at_line(i) + "unknown header line '" + printable(line) + "'";
+      error = at_line(i) + "unknown header line";
       return false;
     }
     if (seen[key]) {
@@ -163,7 +171,7 @@ bool parse_voyage(std::string_view text, Voyage& out, std::string& error) {
     }
     seen[key] = true;
     if (!read_header_value(key, value, out.header)) {
-      error = at_line(i) + "bad " + key + " '" + printable(value) + "'";
+      error = at_line(i) + "bad " + key + " (it takes " + what_it_takes(key) + ")";
       return false;
     }
   }
@@ -185,7 +193,7 @@ bool parse_voyage(std::string_view text, Voyage& out, std::string& error) {
   for (++i; i < lines.size() && lines[i] != "end"; ++i) {
     std::vector<KeyToken> tokens;
     std::string why;
-    if (!parse_key_script(lines[i], tokens, why)) {
+    if (!parse_key_script(lines[i], tokens, why, false)) {
       error = at_line(i) + why;
       return false;
     }
@@ -204,7 +212,7 @@ bool parse_voyage(std::string_view text, Voyage& out, std::string& error) {
 
 bool read_voyage(const std::string& path, Voyage& out, std::string& error) {
   std::string text;
-  if (!read_whole_file(path, text, error)) return false;
+  if (!read_small_file(path, text, error, max_voyage_bytes, "a voyage")) return false;
   if (!parse_voyage(text, out, error)) {
     error = path + ": " + error;
     return false;
@@ -213,77 +221,57 @@ bool read_voyage(const std::string& path, Voyage& out, std::string& error) {
 }
 
 VoyageRecorder::VoyageRecorder(const std::string& path) : path_(path) {
-  file_ = std::fopen(path.c_str(), "w");
-  if (!file_) throw RunError(path + ": " + std::strerror(errno), 1);
+  std::string error;
+  if (!file_.open(path, error)) throw RunError(error, 1);
 }
 
-void VoyageRecorder::begin(const VoyageHeader& h) {
-  put(voyage_header_text(h));
-  tail_at_ = std::ftell(file_);
-  write_tail();
+void VoyageRecorder::begin(const VoyageHeader& h) { change(voyage_header_text(h)); }
+
+VoyageRecorder::~VoyageRecorder() = default;
+
+// The end of the file that changes as the run goes: the waits since the
+// last key and the end line.
+std::string VoyageRecorder::tail() const {
+  if (waits_ > 0) return "{wait " + std::to_string(waits_) + "}\nend\n";
+  return line_has_keys_ ? "\nend\n" : "end\n";
 }
 
-VoyageRecorder::~VoyageRecorder() {
-  if (file_) std::fclose(file_);
-}
-
-void VoyageRecorder::seek_tail() {
-  if (std::fseek(file_, tail_at_, SEEK_SET) != 0) throw RunError(path_ + ": " + std::strerror(errno), 1);
-}
-
-void VoyageRecorder::put(const std::string& text) {
-  if (std::fwrite(text.data(), 1, text.size(), file_) != text.size())
-    throw RunError(path_ + ": " + std::strerror(errno), 1);
-}
-
-// The end of the file that changes as the run goes: the waits since the last
-// key and the end line. It is written over in place and the file cut behind
-// it, then handed to the system, so the file is whole after every call.
-void VoyageRecorder::write_tail() {
-  std::string tail;
-  if (waits_ > 0)
-    tail = "{wait " + std::to_string(waits_) + "}\nend\n";
-  else
-    tail = line_has_keys_ ? "\nend\n" : "end\n";
-  seek_tail();
-  put(tail);
-  if (std::fflush(file_) != 0 || ftruncate(fileno(file_), std::ftell(file_)) != 0)
-    throw RunError(path_ + ": " + std::strerror(errno), 1);
+// The file gains addition for good and a new tail, in one write over the
+// old tail, so that it is whole after every call (and after a write that
+// failed, which puts the old tail back).
+void VoyageRecorder::change(const std::string& addition) {
+  std::string error;
+  if (!file_.rewrite(kept_, addition + tail(), error)) throw RunError(error, 1);
+  kept_ += addition.size();
 }
 
 void VoyageRecorder::asking() {
   if (!pending_) return;
   pending_ = false;
+  std::string addition;
   if (waits_ == 0 && line_has_keys_) {
     // A line is the keys read after one stretch of passes without a key.
-    seek_tail();
-    put("\n");
-    tail_at_ = std::ftell(file_);
+    addition = "\n";
     line_has_keys_ = false;
   }
   ++waits_;
-  write_tail();
+  change(addition);
 }
 
 void VoyageRecorder::found_none() { pending_ = true; }
 
 void VoyageRecorder::read(int code) {
-  std::string text;
-  if (waits_ > 0) text = "{wait " + std::to_string(waits_) + "}";
-  text += key_script_text(code);
+  std::string addition;
+  if (waits_ > 0) addition = "{wait " + std::to_string(waits_) + "}";
+  addition += key_script_text(code);
   waits_ = 0;
   line_has_keys_ = true;
-  seek_tail();
-  put(text);
-  tail_at_ = std::ftell(file_);
-  write_tail();
+  change(addition);
 }
 
 void VoyageRecorder::close() {
-  if (!file_) return;
-  std::FILE* f = file_;
-  file_ = nullptr;
-  if (std::fclose(f) != 0) throw RunError(path_ + ": " + std::strerror(errno), 1);
+  std::string error;
+  if (!file_.close(error)) throw RunError(error, 1);
 }
 
 }  // namespace vesko

@@ -29,10 +29,13 @@
 
 #include "hosts/decorators.h"
 #include "pc/key_script.h"
+#include "util/files.h"
 
 namespace vesko {
 
 inline constexpr int voyage_format = 1;
+// The largest voyage file read (some 400 000 keys); a larger one is refused.
+inline constexpr std::size_t max_voyage_bytes = std::size_t{4} << 20;
 // The longest countdown to a race's start, s.
 inline constexpr int max_countdown = 24 * 3600;
 
@@ -73,9 +76,11 @@ std::string voyage_header_text(const VoyageHeader& header);
 bool parse_voyage(std::string_view text, Voyage& out, std::string& error);
 bool read_voyage(const std::string& path, Voyage& out, std::string& error);
 
-// Writes a voyage file as the run goes. After every call the file on disk is
-// a whole voyage of what was read so far, so a process that is killed loses
-// at most the pass it was in. A key test that found no key counts only once
+// Writes a voyage file as the run goes. The file appears once it holds the
+// header and the end line, and after every call it is a whole voyage of
+// what was read so far, each change one write over the old tail: a process
+// that is killed loses at most the pass it was in, and a write that fails
+// (a full disk) leaves the voyage as it was before it. A key test that found no key counts only once
 // the program asks for a key again: a run that ends inside a pass (the window
 // closed, the script used up) leaves that pass out, and its replay ends at
 // the same place. Write errors throw RunError (status 1).
@@ -98,13 +103,12 @@ class VoyageRecorder : public KeyListener {
   void close();
 
  private:
-  void seek_tail();
-  void put(const std::string& text);
-  void write_tail();
+  std::string tail() const;
+  void change(const std::string& addition);
 
   std::string path_;
-  std::FILE* file_ = nullptr;
-  long tail_at_ = 0;      // where the part that is rewritten each time begins
+  TailFile file_;
+  std::size_t kept_ = 0;  // bytes before the part that is rewritten each time
   long waits_ = 0;        // key tests without a key since the last key
   bool pending_ = false;  // an empty test that does not count yet
   bool line_has_keys_ = false;

@@ -7,6 +7,7 @@
 #include "chart/nmea.h"
 #include "chart/voyage.h"
 #include "driver/key_table.h"
+#include "scenery/georef.h"
 
 namespace vesko {
 
@@ -14,10 +15,8 @@ const char* const usage_line = "Usage: Vesko <scenerynaam> <start_x> <start_y>";
 
 namespace {
 
-// Start positions beyond this many km lie far outside any scenery (whose
-// coordinates reach 327.67 km); the limit keeps every later conversion to
-// scenery units inside the integers.
-constexpr long coordinate_limit = 100000;
+// The bound of every start, also a voyage's and a scenery's stored one.
+constexpr long coordinate_limit = static_cast<long>(start_limit_km);
 
 bool parse_int(const std::string& s, long lo, long hi, long& out) {
   long v = 0;

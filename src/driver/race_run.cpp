@@ -155,12 +155,9 @@ bool make_race(CommandLine& cl, const Scenery& world, const std::string& scenery
   const std::string path = find_scenery(cl.course);
   Course course;
   std::string bytes;
-  if (!read_whole_file(path, bytes, error, max_course_bytes + 1)) return false;
-  if (bytes.size() > max_course_bytes) {
-    error = path + ": larger than a course can be (64 KB)";
+  if (!read_small_file(path, bytes, error, max_course_bytes, "a course") ||
+      !parse_course(bytes, path, world, course, error))
     return false;
-  }
-  if (!parse_course(bytes, path, world, course, error)) return false;
   const std::uint64_t hash = fnv1a64(bytes);
   if (!cl.replay.empty() && hash != cl.course_hash) {
     error = cl.replay + ": raced on another course " + cl.course + " (its bytes differ from " + path + ")";
@@ -178,7 +175,7 @@ bool make_race(CommandLine& cl, const Scenery& world, const std::string& scenery
     return s;
   };
   if (upper(stem) != upper(course.scenery)) {
-    error = path + ": a course for scenery " + course.scenery + ", not for " + stem;
+    error = path + ": a course made for another scenery than " + stem;
     return false;
   }
 

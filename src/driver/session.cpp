@@ -15,6 +15,7 @@
 #include "driver/voyage_run.h"
 #include "hosts/decorators.h"
 #include "hosts/recorders.h"
+#include "hosts/shutdown.h"
 #include "pc/key_script.h"
 #include "pc/png_writer.h"
 #include "scenery/georef.h"
@@ -85,12 +86,13 @@ bool read_key_script(const CommandLine& cl, std::vector<KeyToken>& tokens, std::
   std::string text = cl.keys;
   if (from_file) {
     std::string bytes;
-    if (!read_whole_file(cl.keys_file, bytes, error)) return false;
+    if (!read_small_file(cl.keys_file, bytes, error, max_key_script_bytes, "a key script")) return false;
     for (char ch : bytes)
       if (ch != '\n' && ch != '\r') text += ch;
   }
   std::string why;
-  if (!parse_key_script(text, tokens, why)) {
+  // A file's content is not shown in the error, the text of --keys is.
+  if (!parse_key_script(text, tokens, why, !from_file)) {
     error = (from_file ? cl.keys_file : std::string("option --keys")) + ": " + why;
     return false;
   }
@@ -136,7 +138,8 @@ std::optional<Failure> read_inputs(Run& r, const Program& program) {
   // run with its message before a window appears.
   r.scenery_path = find_scenery(r.cl.scenery);
   if (!scenery_found(r.scenery_path)) return Failure{scenery_not_found(r.cl.scenery), 1};
-  if (!load_scenery(r.scenery_path, r.sim->world, r.geo, error)) return Failure{error, 1};
+  // A voyage may name any file as its scenery: its content is not shown.
+  if (!load_scenery(r.scenery_path, r.sim->world, r.geo, error, r.cl.replay.empty())) return Failure{error, 1};
   r.sim->world.filename = r.cl.scenery;
   if (!take_stored_start(r.cl, r.geo, error)) return Failure{error, 2};
   // The race, its ghosts sailed beforehand (they may give the seed).
@@ -168,7 +171,11 @@ std::optional<Failure> open_outputs(Run& r) {
     std::filesystem::create_directories(r.cl.frames, ec);
     if (ec) return Failure{r.cl.frames + ": " + ec.message(), 1};
   }
-  if (!r.cl.trace.empty() && !r.trace.open(r.cl.trace, error)) return Failure{error, 1};
+  if (!r.cl.trace.empty() && !r.trace.open(r.cl.trace, error)) {
+    // A signal while the open waits (a FIFO without a reader) ends in order.
+    if (shutdown_requested()) throw ShutdownRequest();
+    return Failure{error, 1};
+  }
   r.sound_log = std::make_unique<SoundLog>(r.cl.sound_log);
   return std::nullopt;
 }
@@ -264,7 +271,11 @@ int sail(CommandLine cl, const Program& program) {
   Run r;
   r.cl = std::move(cl);
   if (auto failure = read_inputs(r, program)) return report_failure(failure->message, failure->status);
-  if (auto failure = open_outputs(r)) return report_failure(failure->message, failure->status);
+  try {
+    if (auto failure = open_outputs(r)) return report_failure(failure->message, failure->status);
+  } catch (const ShutdownRequest&) {
+    return 0;  // a signal before the run began: nothing to end
+  }
   return sail_and_end(r, program);
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "hosts/shutdown.h"
 #include "pc/host.h"
 #include "pc/png_writer.h"
 
@@ -23,7 +24,11 @@ void FrameWriter::write(const Page& page) {
 
 SoundLog::SoundLog(const std::string& path) {
   std::string error;
-  if (!path.empty() && !file_.open(path, error)) throw RunError(error, 1);
+  if (path.empty() || file_.open(path, error)) return;
+  // A signal that ends the run while the open waits (for a FIFO's reader)
+  // is the orderly end of a run that had not begun.
+  if (shutdown_requested()) throw ShutdownRequest();
+  throw RunError(error, 1);
 }
 
 void SoundLog::flush() {

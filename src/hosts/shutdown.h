@@ -7,6 +7,8 @@ namespace vesko {
 // Set from a signal handler; every host call that can wait looks at it.
 void request_shutdown() noexcept;
 bool shutdown_requested() noexcept;
-void install_shutdown_signals();  // SIGINT, SIGTERM and SIGHUP call request_shutdown
+// SIGINT, SIGTERM and SIGHUP call request_shutdown; SIGPIPE is ignored, so
+// that a closed pipe is a failed write.
+void install_shutdown_signals();
 
 }  // namespace vesko

@@ -41,8 +41,10 @@ std::string key_script_text(int code) {
   return "{code " + std::to_string(code) + "}";
 }
 
-bool parse_key_script(std::string_view text, std::vector<KeyToken>& out, std::string& error) {
+bool parse_key_script(std::string_view text, std::vector<KeyToken>& out, std::string& error, bool show_text) {
   out.clear();
+  // The bad part as the error names it, when the text may be shown.
+  auto quoted = [show_text](std::string_view part) { return show_text ? " '" + shown(part) + "'" : std::string(); };
   std::size_t i = 0;
   while (i < text.size()) {
     char c = text[i];
@@ -78,7 +80,7 @@ bool parse_key_script(std::string_view text, std::vector<KeyToken>& out, std::st
       long n = 0;
       auto [end, ec] = std::from_chars(num.data(), num.data() + num.size(), n);
       if (ec != std::errc() || end != num.data() + num.size() || n < 0) {
-        error = "bad wait count '" + shown(num) + "' at position " + std::to_string(at);
+        error = "bad wait count" + quoted(num) + " at position " + std::to_string(at);
         return false;
       }
       if (n > 0) out.push_back({KeyToken::wait, 0, n, {}});
@@ -89,7 +91,7 @@ bool parse_key_script(std::string_view text, std::vector<KeyToken>& out, std::st
       int n = 0;
       auto [end, ec] = std::from_chars(num.data(), num.data() + num.size(), n);
       if (ec != std::errc() || end != num.data() + num.size() || n < 0 || n > 255) {
-        error = "bad key code '" + shown(num) + "' at position " + std::to_string(at);
+        error = "bad key code" + quoted(num) + " at position " + std::to_string(at);
         return false;
       }
       out.push_back({KeyToken::key, n, 0, {}});
@@ -99,7 +101,8 @@ bool parse_key_script(std::string_view text, std::vector<KeyToken>& out, std::st
       out.push_back({KeyToken::shot, 0, 0, std::string(body.substr(5))});
       continue;
     }
-    error = "unknown key name '{" + shown(body) + "}' at position " + std::to_string(at);
+    error = "unknown key name" + (show_text ? " '{" + shown(body) + "}'" : std::string()) + " at position " +
+            std::to_string(at);
     return false;
   }
   return true;

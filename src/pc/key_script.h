@@ -10,6 +10,10 @@
 
 namespace vesko {
 
+// The largest key script file read; a larger one is refused (each key
+// takes some 60 bytes of memory once read).
+inline constexpr std::size_t max_key_script_bytes = std::size_t{4} << 20;
+
 struct KeyToken {
   enum Kind { key, wait, shot } kind = key;
   int code = 0;      // key: character code 0 .. 255 (0: a key without one), or key_f1
@@ -18,8 +22,9 @@ struct KeyToken {
 };
 
 // Parses a key script. On a malformed one returns false and puts a one-line
-// reason in error.
-bool parse_key_script(std::string_view text, std::vector<KeyToken>& out, std::string& error);
+// reason in error: where, and the bad part itself only with show_text (a
+// script typed on the command line; a file's content is never echoed).
+bool parse_key_script(std::string_view text, std::vector<KeyToken>& out, std::string& error, bool show_text = true);
 
 // The script text of one key stroke of character code 0 .. 255 or key_f1,
 // which parses back to that code: a key name where there is one (0 is the first

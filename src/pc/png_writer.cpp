@@ -33,13 +33,13 @@ void append_bytes(png_structp png, png_bytep data, png_size_t size) {
   static_cast<std::string*>(png_get_io_ptr(png))->append(reinterpret_cast<const char*>(data), size);
 }
 
-// A palette PNG of width x height made in memory by libpng and written as a
-// whole file: a disk that fills up leaves no partial PNG that still starts
-// like a good one. body(png) writes what follows the header; it runs after
+// A palette PNG of width x height made in memory by libpng (path names it
+// in errors). body(png) writes what follows the header; it runs after
 // libpng's setjmp, so it must make nothing that needs a destructor.
 template <class Body>
-bool write_palette_png(const std::string& path, int width, int height, std::string& error, Body body) {
-  std::string bytes;
+bool palette_png(const std::string& path, int width, int height, std::string& bytes, std::string& error,
+                 Body body) {
+  bytes.clear();
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   if (!png || !info) {
@@ -57,7 +57,26 @@ bool write_palette_png(const std::string& path, int width, int height, std::stri
   png_write_info(png, info);
   body(png);
   png_destroy_write_struct(&png, &info);
-  return write_whole_file(path, bytes, error);
+  return true;
+}
+
+// The same written as a whole file: a disk that fills up leaves no partial
+// PNG that still starts like a good one.
+template <class Body>
+bool write_palette_png(const std::string& path, int width, int height, std::string& error, Body body) {
+  std::string bytes;
+  return palette_png(path, width, height, bytes, error, body) && write_whole_file(path, bytes, error);
+}
+
+// The rows of a picture, each pixel its colour number.
+auto rows_of(const std::uint8_t* pixels, int width, int height, std::vector<png_byte>& row) {
+  return [pixels, width, height, &row](png_structp png) {
+    for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < width; ++x) row[x] = pixels[y * width + x] & 0x0f;
+      png_write_row(png, row.data());
+    }
+    png_write_end(png, nullptr);
+  };
 }
 
 }  // namespace
@@ -67,13 +86,12 @@ bool write_png(const std::string& path, const std::uint8_t* pixels, int width, i
   // Made before libpng's setjmp, which a libpng error jumps back to past
   // everything made after it without running destructors.
   std::vector<png_byte> row(static_cast<std::size_t>(width));
-  return write_palette_png(path, width, height, error, [&](png_structp png) {
-    for (int y = 0; y < height; ++y) {
-      for (int x = 0; x < width; ++x) row[x] = pixels[y * width + x] & 0x0f;
-      png_write_row(png, row.data());
-    }
-    png_write_end(png, nullptr);
-  });
+  return write_palette_png(path, width, height, error, rows_of(pixels, width, height, row));
+}
+
+bool png_bytes(const std::uint8_t* pixels, int width, int height, std::string& bytes, std::string& error) {
+  std::vector<png_byte> row(static_cast<std::size_t>(width));
+  return palette_png("the picture", width, height, bytes, error, rows_of(pixels, width, height, row));
 }
 
 }  // namespace vesko

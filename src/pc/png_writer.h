@@ -15,6 +15,8 @@ namespace vesko {
 // Returns false and fills error on failure.
 bool write_png(const std::string& path, const std::uint8_t* pixels, int width, int height,
                std::string& error);
+// The same PNG as bytes, for a file written with others (a FileSet).
+bool png_bytes(const std::uint8_t* pixels, int width, int height, std::string& bytes, std::string& error);
 inline bool write_page_png(const std::string& path, const Page& page, std::string& error) {
   return write_png(path, page.data(), screen_width, screen_height, error);
 }

@@ -17,6 +17,10 @@ namespace {
 
 constexpr double pi = 3.14159265358979323846;
 
+// A scenery across 180 degrees runs on past it, but every longitude it gives
+// out lies in -180 .. 180, and every one it takes counts the short way round
+// from its origin.
+double within_half_turn(double degrees) { return degrees - 360 * std::floor((degrees + 180) / 360); }
 
 std::string shortest(double v) {
   char buf[40];
@@ -66,7 +70,8 @@ bool parse_named(std::string_view text, const std::string& file, GeoReference& g
       fresh.has_start = true;
       return true;
     }
-    return fail("unknown record '" + std::string(f[0]) + "'");
+    // The record is not named: a sidecar's content stays out of messages.
+    return fail("unknown record");
   });
   if (!ok) return false;
   if (!seen_ref || !seen_origin)
@@ -81,11 +86,11 @@ bool parse_named(std::string_view text, const std::string& file, GeoReference& g
 double east_km_per_degree(const GeoReference& g) { return std::cos(g.lat_ref * pi / 180) * km_per_degree; }
 
 LatLon to_latlon(const GeoReference& g, double x_km, double y_km) {
-  return {g.lat0 + y_km / km_per_degree, g.lon0 + x_km / east_km_per_degree(g)};
+  return {g.lat0 + y_km / km_per_degree, within_half_turn(g.lon0 + x_km / east_km_per_degree(g))};
 }
 
 void to_km(const GeoReference& g, LatLon p, double& x_km, double& y_km) {
-  x_km = (p.lon - g.lon0) * east_km_per_degree(g);
+  x_km = within_half_turn(p.lon - g.lon0) * east_km_per_degree(g);
   y_km = (p.lat - g.lat0) * km_per_degree;
 }
 
@@ -99,7 +104,7 @@ bool read_georef(const std::string& scenery_path, GeoReference& g, std::string& 
     return true;
   }
   std::string text;
-  if (!read_whole_file(path, text, error)) return false;
+  if (!read_small_file(path, text, error, 64 * 1024, "a scenery's .geo")) return false;
   return parse_named(text, path, g, error);
 }
 

@@ -53,9 +53,10 @@ struct LatLon {
 double east_km_per_degree(const GeoReference& g);
 
 // The inverse projection: the latitude and longitude of scenery point
-// (x_km, y_km). g must be present.
+// (x_km, y_km), the longitude in -180 .. 180. g must be present.
 LatLon to_latlon(const GeoReference& g, double x_km, double y_km);
-// The forward projection, in km.
+// The forward projection, in km; the longitude counts the short way round
+// from the origin's, so that a scenery across 180 degrees takes both signs.
 void to_km(const GeoReference& g, LatLon p, double& x_km, double& y_km);
 
 // The sidecar of the scenery at scenery_path: scenery_path + ".geo".

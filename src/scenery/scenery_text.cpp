@@ -35,7 +35,8 @@ struct PendingLine {
 
 class TextParser {
  public:
-  TextParser(const std::string& file, TextScenery& out) : file_(file), out_(out) {}
+  TextParser(const std::string& file, TextScenery& out, bool show_text)
+      : file_(file), out_(out), show_(show_text) {}
 
   bool run(std::string_view text) {
     return each_line(text, [this](std::string_view line, int n) { return record(split_fields(line), n); }) &&
@@ -49,6 +50,10 @@ class TextParser {
     error = at_line(file_, line, message);
     return false;
   }
+  // A word of the text as a message names it: quoted, or (for a file the
+  // user did not name) not at all.
+  std::string q(std::string_view word) const { return show_ ? " '" + std::string(word) + "'" : std::string(); }
+  std::string plain(std::string_view word) const { return show_ ? " " + std::string(word) : std::string(); }
 
   bool record(const std::vector<std::string_view>& f, int line) {
     if (f.empty()) return true;
@@ -95,13 +100,13 @@ class TextParser {
       out_.geo.has_start = true;
       return true;
     }
-    return fail(line, "unknown record '" + std::string(key) + "'");
+    return fail(line, "unknown record" + q(key));
   }
 
   bool point(const std::vector<std::string_view>& f, int line) {
-    if (f.size() != 5 && f.size() != 6) return fail(line, "point takes N X Y H and an optional name");
+    if (f.size() != 5 && f.size() != 6) return fail(line, "point takes N X Y H, and a name if it has one");
     long n, x, y, h;
-    if (!read_whole(f[1], n)) return fail(line, "point number '" + std::string(f[1]) + "' is not a whole number");
+    if (!read_whole(f[1], n)) return fail(line, "point number" + q(f[1]) + " is not a whole number");
     Scenery& w = *out_.world;
     if (n != w.npunt)
       return fail(line, "point " + std::to_string(n) + " out of order: the next point is " + std::to_string(w.npunt));
@@ -110,18 +115,18 @@ class TextParser {
     long* dest[] = {&x, &y, &h};
     for (int i = 0; i < 3; ++i) {
       if (!read_whole(f[2 + i], *dest[i]))
-        return fail(line, std::string("point ") + what[i] + " '" + std::string(f[2 + i]) + "' is not a whole number");
+        return fail(line, std::string("point ") + what[i] + q(f[2 + i]) + " is not a whole number");
       if (*dest[i] < -32768 || *dest[i] > 32767)
         return fail(line, std::string("point ") + what[i] + " " + std::to_string(*dest[i]) +
                               " is outside -32768 .. 32767");
     }
     std::string name;
     if (f.size() == 6) {
-      if (!is_name(f[5])) return fail(line, "point name '" + std::string(f[5]) + "' must not start with a digit or sign");
+      if (!is_name(f[5])) return fail(line, "point name" + q(f[5]) + " must not start with a digit or sign");
       name = std::string(f[5]);
       auto [it, fresh] = names_.emplace(name, static_cast<int>(n));
       if (!fresh)
-        return fail(line, "point name " + name + " is already point " + std::to_string(it->second));
+        return fail(line, "point name" + plain(name) + " is already point " + std::to_string(it->second));
     }
     w.x[w.npunt] = static_cast<int>(x);
     w.y[w.npunt] = static_cast<int>(y);
@@ -165,7 +170,7 @@ class TextParser {
           return fail(line, "object p1 must be a whole number -32768 .. -1");
         l.object_p1 = static_cast<int>(v);
       } else {
-        return fail(line, "object: unknown word '" + std::string(f[i]) + "'");
+        return fail(line, "object: unknown word" + q(f[i]));
       }
     }
     return add_line(std::move(l), line);
@@ -198,13 +203,13 @@ class TextParser {
     long v;
     if (read_whole(r.token, v)) {
       if (v < 0 || v >= out_.world->npunt)
-        return fail(r.source, "point " + r.token + " does not exist (the points are 0 .. " +
+        return fail(r.source, "point" + plain(r.token) + " does not exist (the points are 0 .. " +
                                   std::to_string(out_.world->npunt - 1) + ")");
       index = static_cast<int>(v);
       return true;
     }
     auto it = names_.find(r.token);
-    if (it == names_.end()) return fail(r.source, "no point is named " + r.token);
+    if (it == names_.end()) return fail(r.source, show_ ? "no point is named " + r.token : "no point has that name");
     index = it->second;
     return true;
   }
@@ -252,6 +257,7 @@ class TextParser {
   std::map<std::string, int> names_;
   std::vector<PendingLine> lines_;
   std::array<PointRef, beacon_slots> beacons_{};
+  bool show_;
   bool seen_name_ = false, seen_ref_ = false, seen_origin_ = false;
 };
 
@@ -272,9 +278,9 @@ std::string format_degrees(double v) {
 }  // namespace
 
 bool parse_scenery_text(std::string_view text, const std::string& file, TextScenery& out,
-                        std::string& error) {
+                        std::string& error, bool show_text) {
   TextScenery fresh;
-  TextParser parser(file, fresh);
+  TextParser parser(file, fresh, show_text);
   if (!parser.run(text)) {
     error = parser.error;
     return false;
@@ -351,6 +357,10 @@ bool write_file(const std::string& path, std::string_view bytes, std::string& er
   return write_whole_file(path, bytes, error);
 }
 
+bool read_scenery_file(const std::string& path, std::string& bytes, std::string& error) {
+  return read_small_file(path, bytes, error, max_scenery_bytes, "a scenery");
+}
+
 bool looks_like_text(std::string_view bytes) {
   std::size_t n = bytes.size() < 4096 ? bytes.size() : 4096;
   for (std::size_t i = 0; i < n; ++i) {
@@ -362,7 +372,7 @@ bool looks_like_text(std::string_view bytes) {
 
 bool load_any(const std::string& path, TextScenery& out, std::string& error) {
   std::string bytes;
-  if (!read_file(path, bytes, error)) return false;
+  if (!read_scenery_file(path, bytes, error)) return false;
   if (looks_like_text(bytes)) return parse_scenery_text(bytes, path, out, error);
   TextScenery fresh;
   std::string problem;
@@ -376,13 +386,14 @@ bool load_any(const std::string& path, TextScenery& out, std::string& error) {
   return true;
 }
 
-bool load_scenery(const std::string& path, Scenery& world, GeoReference& geo, std::string& error) {
+bool load_scenery(const std::string& path, Scenery& world, GeoReference& geo, std::string& error,
+                  bool named_by_user) {
   std::string bytes;
-  if (!read_file(path, bytes, error)) return false;
+  if (!read_scenery_file(path, bytes, error)) return false;
   if (looks_like_text(bytes)) {
     TextScenery text;
     std::string text_error;
-    if (parse_scenery_text(bytes, path, text, text_error)) {
+    if (parse_scenery_text(bytes, path, text, text_error, named_by_user)) {
       geo = text.geo;
       const std::vector<std::uint8_t> compiled = serialise_scenery(*text.world);
       std::string problem;

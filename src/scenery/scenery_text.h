@@ -48,9 +48,11 @@ struct TextScenery {
 };
 
 // Reads the text form. On failure returns false with one line
-// "file:line: problem" in error.
+// "file:line: problem" in error; the problem quotes the bad word only with
+// show_text (a file the user named: a file named by another file, say a
+// voyage, may be anything, and its content stays out of messages).
 bool parse_scenery_text(std::string_view text, const std::string& file, TextScenery& out,
-                        std::string& error);
+                        std::string& error, bool show_text = true);
 
 // The text form of s. Consecutive ordinary lines that continue one another
 // are written as one chain record of at most chain_width points.
@@ -58,6 +60,10 @@ std::string scenery_to_text(const TextScenery& s, int chain_width = 12);
 
 // Reads a whole regular file into bytes; false with "file: reason" on
 // failure. write_file replaces the file whole or leaves it as it was.
+// read_scenery_file refuses a file larger than any scenery may be
+// (max_scenery_bytes, either form: 50 times the largest bundled text form).
+inline constexpr std::size_t max_scenery_bytes = std::size_t{4} << 20;
+bool read_scenery_file(const std::string& path, std::string& bytes, std::string& error);
 bool read_file(const std::string& path, std::string& bytes, std::string& error);
 bool write_file(const std::string& path, std::string_view bytes, std::string& error);
 
@@ -72,7 +78,10 @@ bool load_any(const std::string& path, TextScenery& out, std::string& error);
 // file, or its text form compiled in memory exactly as vesko-scenery compile
 // would write it and then read as the binary is, so that both pass the same
 // checks. The geographic reference comes from the text form's header, or
-// from the sidecar beside a binary scenery. False with a one-line reason.
-bool load_scenery(const std::string& path, Scenery& world, GeoReference& geo, std::string& error);
+// from the sidecar beside a binary scenery. False with a one-line reason,
+// which quotes the text only when the user named the scenery (not a
+// voyage).
+bool load_scenery(const std::string& path, Scenery& world, GeoReference& geo, std::string& error,
+                  bool named_by_user = true);
 
 }  // namespace vesko

@@ -31,7 +31,7 @@ struct Reader {
     if (f[at] == "beacon") {
       int n = 0;
       if (!read_whole(f[at + 1], n) || n < 1 || n >= beacon_slots)
-        return fail(field, "beacon '" + std::string(f[at + 1]) + "' is not a slot 1 .. 9");
+        return fail(field, "a beacon is a slot 1 .. 9");
       const int point = world.bak[static_cast<std::size_t>(n)];
       if (point <= 0 || point >= world.npunt) return fail(field, "the scenery has no beacon " + std::to_string(n));
       p = {world.x[static_cast<std::size_t>(point)] / 100.0, world.y[static_cast<std::size_t>(point)] / 100.0, n};
@@ -39,9 +39,9 @@ struct Reader {
     }
     double x = 0, y = 0;
     if (!read_number(f[at], x) || !read_number(f[at + 1], y))
-      return fail(field, "'" + std::string(f[at]) + " " + std::string(f[at + 1]) + "' is not a place X Y (km) or beacon N");
+      return fail(field, "a place is X Y (km) or beacon N");
     if (std::fabs(x) > place_limit_km || std::fabs(y) > place_limit_km)
-      return fail(field, "'" + std::string(f[at]) + " " + std::string(f[at + 1]) + "' lies more than 1000 km from the scenery's origin");
+      return fail(field, "a place lies within 1000 km of the scenery's origin");
     p = {x, y, 0};
     return true;
   }
@@ -119,7 +119,7 @@ bool parse_course(std::string_view text, const std::string& file, const Scenery&
       CourseMark m;
       if (!r.place(field, f, 1, m.at)) return false;
       if (f[3] != "port" && f[3] != "starboard")
-        return r.fail(field, "side '" + std::string(f[3]) + "' is neither port nor starboard");
+        return r.fail(field, "the side it is left to is port or starboard");
       m.to_port = f[3] == "port";
       c.marks.push_back(m);
       return true;
@@ -132,7 +132,8 @@ bool parse_course(std::string_view text, const std::string& file, const Scenery&
       c.time_limit = s;
       return true;
     }
-    return r.fail(field, "unknown line (course, scenery, start, mark, finish, time-limit)");
+    error = at_line(file, n, "not a record of a course (course, scenery, start, mark, finish, time-limit)");
+    return false;
   });
   if (!ok) return false;
   auto missing = [&](const char* field, const char* what) {
@@ -167,12 +168,8 @@ bool parse_course(std::string_view text, const std::string& file, const Scenery&
 
 bool read_course(const std::string& path, const Scenery& world, Course& out, std::string& error) {
   std::string text;
-  if (!read_whole_file(path, text, error, max_course_bytes + 1)) return false;
-  if (text.size() > max_course_bytes) {
-    error = path + ": larger than a course can be (64 KB)";
-    return false;
-  }
-  return parse_course(text, path, world, out, error);
+  return read_small_file(path, text, error, max_course_bytes, "a course") &&
+         parse_course(text, path, world, out, error);
 }
 
 }  // namespace vesko

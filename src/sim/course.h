@@ -56,7 +56,8 @@ constexpr std::size_t max_course_bytes = 64 * 1024;
 
 // The course in text, for the scenery world (whose beacons it may name).
 // False with one line "file:line: field: problem" (or "file: field:
-// problem" for a field that is missing).
+// problem" for a field that is missing), which never shows what the file
+// holds: a voyage may name any file as its course.
 bool parse_course(std::string_view text, const std::string& file, const Scenery& world, Course& out,
                   std::string& error);
 // The same from a file (at most max_course_bytes of it).

@@ -71,5 +71,60 @@ TEST(VoyageGpx, RefusesATraceWithoutPassesOrWithADamagedOne) {
   }
 }
 
+// Names from a file may hold any bytes: valid UTF-8 stays as it is, every
+// byte that is not is replaced by U+FFFD, so that the GPX is always
+// well-formed XML.
+TEST(VoyageGpx, NamesAreValidUtf8WhateverTheFileHeld) {
+  const char* pass = "{\"event\": \"pass\", \"tod\": 1, \"xloc\": 0, \"yloc\": 0}\n";
+  const struct {
+    std::string name, shown;
+  } cases[] = {
+      {"R\xc3\xb8nne", "R\xc3\xb8nne"},
+      {"\xe2\x9a\x93\xf0\x9f\x8c\x8a", "\xe2\x9a\x93\xf0\x9f\x8c\x8a"},
+      {"a\xff" "b", "a\xef\xbf\xbd" "b"},
+      {"cut\xc3", "cut\xef\xbf\xbd"},
+      {"over\xc0\xaflong", "over\xef\xbf\xbd\xef\xbf\xbdlong"},
+      {"sur\xed\xa0\x80", "sur\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd"},
+      {"non\xef\xbf\xbf", "non\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd"},
+      {"far\xf4\x90\x80\x80", "far\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.shown);
+    TextScenery s;
+    std::string error, gpx;
+    const std::string text = "scenery " + c.name + "\nreference-latitude 60\norigin 10 60\npoint 0 0 0 5\n"
+                             "point 1 100 0 5 " + c.name + "-beacon\nbeacon 1 1\n";
+    ASSERT_TRUE(parse_scenery_text(text, "n.txt", s, error)) << error;
+    ASSERT_TRUE(voyage_gpx(s, s.geo, pass, "t.jsonl", 0, gpx, error)) << error;
+    EXPECT_NE(gpx.find("<metadata><name>" + c.shown + "</name>"), std::string::npos) << gpx;
+    EXPECT_NE(gpx.find("<name>" + c.shown + "</name><sym>Light</sym>"), std::string::npos) << gpx;
+  }
+}
+
+// Positions far off the scenery still lie on the earth: a longitude goes
+// round into -180 .. 180, a pass beyond a pole (where the flat scenery has
+// no place) is left out.
+TEST(VoyageGpx, PositionsAreInRange) {
+  TextScenery s;
+  std::string error, gpx;
+  ASSERT_TRUE(parse_scenery_text(bay, "bay.txt", s, error)) << error;
+  // At 60 N a degree east is 55.66 km: 380 degrees east is 20 E, 200 west
+  // is 170 E, 170 east is exactly 180, which GPX writes as -180.
+  auto pass = [](double x, double y) {
+    return "{\"event\": \"pass\", \"tod\": 1, \"xloc\": " + std::to_string(x) + ", \"yloc\": " +
+           std::to_string(y) + "}\n";
+  };
+  const std::string trace = pass(370 * 55.66, 0) + pass(-200 * 55.66, 0) + pass(170 * 55.66, 0) +
+                            pass(0, 31 * 111.32) + pass(0, -151 * 111.32) + pass(0, 29 * 111.32);
+  ASSERT_TRUE(voyage_gpx(s, s.geo, trace, "t.jsonl", 0, gpx, error)) << error;
+  EXPECT_NE(gpx.find("<trkpt lat=\"60.0000000\" lon=\"20.0000000\">"), std::string::npos) << gpx;
+  EXPECT_NE(gpx.find("<trkpt lat=\"60.0000000\" lon=\"170.0000000\">"), std::string::npos) << gpx;
+  EXPECT_NE(gpx.find("<trkpt lat=\"60.0000000\" lon=\"-180.0000000\">"), std::string::npos) << gpx;
+  EXPECT_NE(gpx.find("<trkpt lat=\"89.0000000\" lon=\"10.0000000\">"), std::string::npos) << gpx;
+  EXPECT_EQ(count(gpx, "<trkpt "), 4u) << gpx;
+  EXPECT_FALSE(voyage_gpx(s, s.geo, pass(0, 31 * 111.32), "t.jsonl", 0, gpx, error));
+  EXPECT_EQ(error, "t.jsonl: every pass lies beyond a pole of the scenery's projection");
+}
+
 }  // namespace
 }  // namespace vesko::scenery_tool

@@ -1,8 +1,10 @@
 #include "chart/voyage.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -79,6 +81,69 @@ TEST(VoyageRecorder, AnEmptyTestCountsOnlyWhenTheProgramAsksAgain) {
   std::filesystem::remove(path);
 }
 
+// The file appears only once it is a whole voyage: until the header is
+// written an old file under the name stays as it was, and nothing else is
+// left beside it.
+TEST(VoyageRecorder, TheFileAppearsWhole) {
+  const std::string dir = temp_file("appears");
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  const std::string path = dir + "/v.txt";
+  {
+    VoyageRecorder never(path);
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(dir));
+  std::ofstream(path) << "an old voyage\n";
+  VoyageRecorder r(path);
+  EXPECT_EQ(slurp(path), "an old voyage\n");
+  r.begin(header);
+  EXPECT_EQ(slurp(path), header_text + "end\n");
+  r.close();
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator()), 1);
+  std::filesystem::remove_all(dir);
+}
+
+// A disk that fills up (here a file-size limit, which stops a write part-way
+// as a full disk does) fails the step that would pass it, and the file is
+// then the whole voyage of the steps before: it replays.
+TEST(VoyageRecorder, AFullDiskLeavesTheVoyageOfTheStepsBefore) {
+  const std::string path = temp_file("full");
+  rlimit old{};
+  getrlimit(RLIMIT_FSIZE, &old);
+  auto old_signal = std::signal(SIGXFSZ, SIG_IGN);
+  for (rlim_t limit : {150, 777, 4096, 4099}) {
+    SCOPED_TRACE(limit);
+    std::string before;
+    bool failed = false;
+    {
+      VoyageRecorder r(path);
+      r.begin(header);
+      rlimit l = old;
+      l.rlim_cur = limit;
+      setrlimit(RLIMIT_FSIZE, &l);
+      try {
+        for (int i = 0; i < 2000; ++i) {
+          before = slurp(path);
+          std::size_t at = 0;
+          feed(r, i % 3 == 0 ? "k/" : "t", at);
+        }
+      } catch (const RunError& e) {
+        failed = true;
+        EXPECT_EQ(std::string(e.what()), path + ": File too large");
+      }
+      setrlimit(RLIMIT_FSIZE, &old);
+    }
+    ASSERT_TRUE(failed);
+    const std::string now = slurp(path);
+    EXPECT_EQ(now, before);
+    Voyage v;
+    std::string error;
+    EXPECT_TRUE(parse_voyage(now, v, error)) << error << "\n" << now.substr(now.size() - 40);
+  }
+  std::signal(SIGXFSZ, old_signal);
+  std::filesystem::remove(path);
+}
+
 TEST(VoyageRecorder, AFileThatCannotBeWrittenIsARunError) {
   try {
     VoyageRecorder r("/nonexistent-dir/v.txt");
@@ -115,6 +180,8 @@ TEST(VoyageParse, AGoodFileGivesItsHeaderAndKeys) {
   EXPECT_EQ(v.header.start_x, -5);
   EXPECT_EQ(v.header.start_y, 100);
   EXPECT_TRUE(v.keys.empty());
+  ASSERT_TRUE(parse_voyage(edited.replace(edited.find("-5 1e2"), 6, "-100000 100000"), v, error)) << error;
+  EXPECT_EQ(v.header.start_x, -100000);
 }
 
 // Cut anywhere — inside the header, a key, the end line — a voyage is
@@ -143,19 +210,24 @@ TEST(VoyageParse, DamagedForeignAndOtherFormatsAreRefusedWithOneLine) {
       {"\x89PNG\r\n", "not a voyage file"},
       {replace(good, "vesko-voyage 1", "vesko-voyage 2"), "a voyage of format 2; this vesko reads format 1"},
       {replace(good, "vesko-voyage 1", "vesko-voyage one"), "line 1: damaged format line"},
-      {replace(good, "seed 4711", "seed 65536"), "line 6: bad seed '65536'"},
-      {replace(good, "seed 4711", "seed -1"), "line 6: bad seed '-1'"},
-      {replace(good, "seed 4711", "seed"), "line 6: bad seed ''"},
-      {replace(good, "start 158.7 214.51", "start 158.7"), "line 5: bad start '158.7'"},
-      {replace(good, "start 158.7 214.51", "start nan 1"), "line 5: bad start 'nan 1'"},
-      {replace(good, "start 158.7 214.51", "start 1 2 3"), "line 5: bad start '1 2 3'"},
-      {replace(good, "title no", "title maybe"), "line 7: bad title 'maybe'"},
-      {replace(good, "scenery-hash 5d0f6c3e2a4b1987", "scenery-hash 5d0f"), "line 4: bad scenery-hash '5d0f'"},
-      {replace(good, "scenery ISLAND", "scenery "), "line 3: bad scenery ''"},
+      {replace(good, "seed 4711", "seed 65536"), "line 6: bad seed (it takes a whole number 0 .. 65535)"},
+      {replace(good, "seed 4711", "seed -1"), "line 6: bad seed (it takes a whole number 0 .. 65535)"},
+      {replace(good, "seed 4711", "seed"), "line 6: bad seed (it takes a whole number 0 .. 65535)"},
+      {replace(good, "start 158.7 214.51", "start 158.7"), "line 5: bad start (it takes two numbers within -100000 .. 100000 km)"},
+      {replace(good, "start 158.7 214.51", "start nan 1"), "line 5: bad start (it takes two numbers within -100000 .. 100000 km)"},
+      {replace(good, "start 158.7 214.51", "start 1 2 3"), "line 5: bad start (it takes two numbers within -100000 .. 100000 km)"},
+      // Bounded as the command line bounds a start (it holds one at 100000 km).
+      {replace(good, "start 158.7 214.51", "start 3e7 3e7"),
+       "line 5: bad start (it takes two numbers within -100000 .. 100000 km)"},
+      {replace(good, "start 158.7 214.51", "start 1 -100000.5"),
+       "line 5: bad start (it takes two numbers within -100000 .. 100000 km)"},
+      {replace(good, "title no", "title maybe"), "line 7: bad title (it takes yes or no)"},
+      {replace(good, "scenery-hash 5d0f6c3e2a4b1987", "scenery-hash 5d0f"), "line 4: bad scenery-hash (it takes 16 hex digits)"},
+      {replace(good, "scenery ISLAND", "scenery "), "line 3: bad scenery (it takes a name on one line)"},
       {replace(good, "seed 4711\n", "seed 4711\nseed 4712\n"), "line 7: a second 'seed' line"},
-      {replace(good, "seed 4711\n", "wind 3\x01\n"), "line 6: unknown header line 'wind 3?'"},
+      {replace(good, "seed 4711\n", "wind 3\x01\n"), "line 6: unknown header line"},
       {replace(good, "seed 4711\n", ""), "line 7: the header has no 'seed' line"},
-      {replace(good, "{wait 3}", "{wait three}"), "line 10: bad wait count 'three' at position 1"},
+      {replace(good, "{wait 3}", "{wait three}"), "line 10: bad wait count at position 1"},
       {replace(good, "s)", "s){"), "line 10: unterminated '{' at position 11"},
       {good + "x\n", "line 13: text after the end line"},
       {replace(good, "end\n", "end\n\n"), "line 13: text after the end line"},

@@ -506,5 +506,35 @@ TEST(VoyageGpx, GpsbabelReadsTheTrackAndTheBeacons) {
   }
 }
 
+// A scenery whose names hold bytes that are not UTF-8, a track far off to
+// the east and one beyond the pole: libxml2's xmllint finds the GPX
+// well-formed, and gpsbabel reads every point that lies on the earth.
+TEST(VoyageGpx, AlwaysWellFormedWithPositionsInRange) {
+  std::string dir = work_dir("gpx-odd");
+  std::ofstream(dir + "/odd.txt") << "scenery Odd\xff\xc3(\nreference-latitude 60\norigin 10 60\npoint 0 0 0 5\n"
+                                     "point 1 100 0 5 Li\xe9ht-beacon\nbeacon 1 1\n";
+  std::ofstream trace(dir + "/trace.jsonl");
+  for (int i = 0; i < 5; ++i)
+    trace << "{\"event\": \"pass\", \"tod\": " << i << ", \"xloc\": " << 90000 + i << ", \"yloc\": "
+          << (i == 4 ? 4000 : 0) << "}\n";
+  trace.close();
+  Child tool({VESKO_SCENERY_EXE, "gpx", "odd.txt", "trace.jsonl", "odd.gpx"}, dir + "/tool.log", dir);
+  ASSERT_EQ(tool.wait(), 0) << slurp(dir + "/tool.log");
+  Child lint({"xmllint", "--noout", dir + "/odd.gpx"}, dir + "/lint.log");
+  EXPECT_EQ(lint.wait(), 0) << slurp(dir + "/lint.log");
+  Child track({"gpsbabel", "-t", "-i", "gpx", "-f", dir + "/odd.gpx", "-o", "unicsv", "-F", dir + "/track.csv"},
+              dir + "/babel.log");
+  ASSERT_EQ(track.wait(), 0) << slurp(dir + "/babel.log");
+  const auto rows = lines_of(slurp(dir + "/track.csv"));
+  ASSERT_EQ(rows.size(), 1u + 4u);
+  for (std::size_t i = 1; i < rows.size(); ++i) {
+    double lat = 0, lon = 0;
+    ASSERT_EQ(std::sscanf(rows[i].c_str(), "%*d,%lf,%lf", &lat, &lon), 2) << rows[i];
+    EXPECT_LE(std::fabs(lat), 90);
+    EXPECT_GE(lon, -180);
+    EXPECT_LT(lon, 180);
+  }
+}
+
 }  // namespace
 }  // namespace vesko::e2e

@@ -3,6 +3,7 @@
 // that fills up does), inputs that are not regular files, SIGHUP, and the
 // error lines themselves.
 
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "run_vesko.h"
+#include "util/version.h"
 #include "window_vesko.h"
 
 namespace vesko::e2e {
@@ -95,6 +97,30 @@ TEST(FullDisk, ADiskThatFillsUpLeavesWholeLinesAndTheOtherFilesEnded) {
   EXPECT_EQ(read_page(dir + "/end.png").size(), 640u * 350u);
 }
 
+// A recording that fills the disk ends the run with one line, and what it
+// wrote is a whole voyage that replays to the passes it holds.
+TEST(FullDisk, ARecordingThatFillsTheDiskLeavesAVoyageThatReplays) {
+  const std::string dir = work_dir("recordfull");
+  std::string keys;
+  for (int i = 0; i < 3000; ++i) keys += "/{wait 1}";
+  std::ofstream(dir + "/k.txt") << keys << "{esc}";
+  for (long limit : {4096L, 10000L, 12289L}) {
+    SCOPED_TRACE(limit);
+    Result r = run_vesko(dir, with(headless, {"--keys-file", "k.txt", "--record", "r.txt", "EILAND", "7", "17"}),
+                         limit);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "vesko: r.txt: File too large\n");
+    const std::string voyage = slurp(dir + "/r.txt");
+    EXPECT_EQ(voyage.substr(voyage.size() - 5), "\nend\n");
+    Result replay = run_vesko(dir, {"--headless", "--replay", "r.txt", "--trace", "t.jsonl"});
+    EXPECT_EQ(replay.status, 0) << replay.err;
+    const auto trace = lines_of(slurp(dir + "/t.jsonl"));
+    ASSERT_FALSE(trace.empty());
+    EXPECT_GE(events(trace, "pass").size(), 100u);
+    EXPECT_EQ(names_in(dir), (std::vector<std::string>{"k.txt", "r.txt", "stderr", "stdout", "t.jsonl"}));
+  }
+}
+
 // A PNG, a scenery and its text form are whole or not there: on a full
 // disk the old file stays as it was and no partial or temporary one is
 // left beside it.
@@ -145,6 +171,51 @@ TEST(FullDisk, WholeDocumentsAreReplacedWholeOrLeftAsTheyWere) {
   }
 }
 
+// Runs exe with args in dir as a user who is not root (nobody, when the
+// tests run as root, who may write any file).
+Result run_unprivileged(const std::string& exe, const std::string& dir, const std::vector<std::string>& args) {
+  return run_program(exe, dir, args, 0, [] {
+    if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)) _exit(125);
+  });
+}
+
+// One rule for an output that exists and may not be written (0444), in
+// every program and for every kind of file: refused with one line, the
+// file left as it was. Before, a screenshot, vesko-scenery and vesko-polar
+// renamed a new file over it, while --trace refused it.
+TEST(ReadOnly, AnOutputThatMayNotBeWrittenIsRefusedByEveryProgram) {
+  const std::string ned = std::string(VESKO_SOURCE_SCENERY_DIR) + "/NED";
+  struct Case {
+    const char* exe;
+    std::vector<std::string> args;
+    const char* out;
+  } cases[] = {
+      {VESKO_EXE, with(headless, {"--keys", "{wait 2}{esc}", "--trace", "ro"}), "ro"},
+      {VESKO_EXE, with(headless, {"--keys", "{wait 2}{esc}", "--sound-log", "ro"}), "ro"},
+      {VESKO_EXE, with(headless, {"--keys", "{wait 2}{esc}", "--screenshot", "ro"}), "ro"},
+      {VESKO_EXE, with(headless, {"--keys", "{wait 2}{shot ro}{esc}"}), "ro"},
+      {VESKO_EXE, with(headless, {"--keys", "{wait 2}{esc}", "--record", "ro"}), "ro"},
+      {VESKO_SCENERY_EXE, {"decompile", ned, "ro"}, "ro"},
+      {VESKO_SCENERY_EXE, {"compile", ned + ".txt", "ro"}, "ro"},
+      {VESKO_SCENERY_EXE, {"compile", ned + ".txt", "out"}, "out.geo"},
+      {VESKO_SCENERY_EXE, {"map", ned, "ro"}, "ro"},
+      {VESKO_POLAR_EXE, {"--wind", "6", "--angles", "90:90:1", "ro"}, "ro"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.back() + " " + c.args[c.args.size() - 2]);
+    const std::string dir = work_dir("readonly");
+    fs::permissions(dir, fs::perms::all);
+    std::ofstream(dir + "/" + c.out) << "keep me\n";
+    fs::permissions(dir + "/" + c.out, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    Result r = run_unprivileged(c.exe, dir, c.args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(std::string(" ") + c.out + ": Permission denied\n"), std::string::npos) << r.err;
+    EXPECT_EQ(lines_of(r.err).size(), 1u) << r.err;
+    EXPECT_EQ(slurp(dir + "/" + c.out), "keep me\n");
+    EXPECT_FALSE(fs::exists(dir + "/out")) << "the pair is replaced both or neither";
+  }
+}
+
 TEST(FullDisk, AFrameThatCannotBeWrittenLeavesNoPartialFrame) {
   const std::string dir = work_dir("frames");
   Result r = run_vesko(dir, with(headless, {"--keys", "{wait 3}{esc}", "--frames", "frames", "--trace",
@@ -167,17 +238,20 @@ TEST(FullDisk, AFrameThatCannotBeWrittenLeavesNoPartialFrame) {
   EXPECT_EQ(field(trace.back(), "event"), "\"end\"");
 }
 
+// A command of vesko or of vesko-scenery, and the line it must say.
+struct Refusal {
+  bool tool;
+  std::vector<std::string> args;
+  const char* said;
+};
+
 TEST(Inputs, WhatIsNotARegularFileIsRefusedWithOneLine) {
   const std::string dir = work_dir("notfile");
   fs::create_directory(dir + "/folder");
   // A FIFO nobody writes to: opening it to read would wait for ever.
   ASSERT_EQ(mkfifo((dir + "/fifo").c_str(), 0600), 0);
   const std::string ned = std::string(VESKO_SOURCE_SCENERY_DIR) + "/NED";
-  struct Case {
-    bool tool;
-    std::vector<std::string> args;
-    const char* said;
-  } cases[] = {
+  const Refusal cases[] = {
       {false, with(headless, {"--keys-file", "folder"}), "vesko: folder: is a directory, not a file\n"},
       {false, with(headless, {"--keys-file", "fifo"}), "vesko: fifo: not a regular file\n"},
       // The lookup passes over what is not a file.
@@ -190,7 +264,7 @@ TEST(Inputs, WhatIsNotARegularFileIsRefusedWithOneLine) {
       {true, {"decompile", "fifo", "out.txt"}, "vesko-scenery: fifo: not a regular file\n"},
       {true, {"map", ned, "out.png", "--track", "fifo"}, "vesko-scenery: fifo: not a regular file\n"},
   };
-  for (const Case& c : cases) {
+  for (const Refusal& c : cases) {
     SCOPED_TRACE(c.args.back() + " " + c.args[c.args.size() - 2]);
     Result r = c.tool ? run_tool(dir, c.args) : run_vesko(dir, c.args);
     EXPECT_EQ(r.status, 1);
@@ -199,6 +273,40 @@ TEST(Inputs, WhatIsNotARegularFileIsRefusedWithOneLine) {
     EXPECT_EQ(r.out, "");
   }
   EXPECT_EQ(names_in(dir), (std::vector<std::string>{"fifo", "folder", "stderr", "stdout"}));
+}
+
+// A file larger than its kind may be is refused at once with one line
+// that says so, before anything is read into memory (the files here are
+// sparse: 3 GB take no room on the disk).
+TEST(Inputs, AFileLargerThanItsKindMayBeIsRefusedWithOneLine) {
+  const std::string dir = work_dir("caps");
+  auto sparse = [&dir](const std::string& name, off_t size) {
+    std::ofstream(dir + "/" + name) << "x";
+    ASSERT_EQ(truncate((dir + "/" + name).c_str(), size), 0);
+  };
+  sparse("huge", off_t{3} << 30);
+  sparse("keys", (off_t{4} << 20) + 1);
+  sparse("voyage", (off_t{4} << 20) + 1);
+  std::ofstream(dir + "/isle.txt") << "point 0 0 0 5\n";
+  ASSERT_EQ(run_tool(dir, {"compile", "isle.txt", "isle"}).status, 0);
+  sparse("isle.geo", 64 * 1024 + 1);
+  const std::string ned = std::string(VESKO_SOURCE_SCENERY_DIR) + "/NED";
+  const Refusal cases[] = {
+      {false, with(headless, {"huge", "1", "2"}), "vesko: huge: larger than a scenery may be (4 MB)\n"},
+      {false, with(headless, {"--keys-file", "keys"}), "vesko: keys: larger than a key script may be (4 MB)\n"},
+      {false, {"--headless", "--replay", "voyage"}, "vesko: voyage: larger than a voyage may be (4 MB)\n"},
+      {false, with(headless, {"isle", "0", "0"}), "vesko: isle.geo: larger than a scenery's .geo may be (64 KB)\n"},
+      {true, {"check", "huge"}, "vesko-scenery: huge: larger than a scenery may be (4 MB)\n"},
+      {true, {"gpx", ned, "huge", "out.gpx"}, "vesko-scenery: huge: larger than a trace may be (1 GB)\n"},
+  };
+  for (const Refusal& c : cases) {
+    SCOPED_TRACE(c.said);
+    const auto began = std::chrono::steady_clock::now();
+    Result r = c.tool ? run_tool(dir, c.args) : run_vesko(dir, c.args);
+    EXPECT_LT(std::chrono::steady_clock::now() - began, 5s);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, c.said);
+  }
 }
 
 TEST(Signals, HangupEndsTheRunInOrder) {
@@ -221,6 +329,42 @@ TEST(Signals, HangupEndsTheRunInOrder) {
   const auto sound = lines_of(slurp(dir + "/sound.log"));
   ASSERT_FALSE(sound.empty());
   EXPECT_NE(sound.back().find(" off"), std::string::npos) << sound.back();
+}
+
+// A reader that goes away (the trace piped into head) is a failed write:
+// the run ends in order with one line and status 1, not killed by SIGPIPE
+// with nothing said, no picture and the speaker left on in the log.
+TEST(Signals, AClosedPipeIsAFailedWriteAndTheRunEndsInOrder) {
+  const std::string dir = work_dir("sigpipe");
+  const std::string command = "cd " + dir + " && (" + VESKO_EXE +
+                              " --headless --no-title --seed 1 --keys 's{wait 100000}' --trace /dev/stdout"
+                              " --screenshot s.png --sound-log snd.log 2>err; echo $? >status) | head -1 >first";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  EXPECT_EQ(slurp(dir + "/status"), "1\n");
+  EXPECT_EQ(slurp(dir + "/err"), "vesko: /dev/stdout: Broken pipe\n");
+  EXPECT_EQ(field(slurp(dir + "/first"), "event"), "\"start\"");
+  EXPECT_EQ(read_page(dir + "/s.png").size(), 640u * 350u);
+  const auto sound = lines_of(slurp(dir + "/snd.log"));
+  ASSERT_FALSE(sound.empty());
+  EXPECT_NE(sound.back().find(" off"), std::string::npos) << sound.back();
+}
+
+// A signal while vesko waits to open an output (a FIFO nobody reads yet)
+// ends the run as any signal does: status 0, nothing said.
+TEST(Signals, ASignalWhileAnOutputWaitsForItsReaderEndsInOrder) {
+  const std::string dir = work_dir("fifo-wait");
+  ASSERT_EQ(mkfifo((dir + "/fifo").c_str(), 0600), 0);
+  for (const char* option : {"--trace", "--sound-log"}) {
+    SCOPED_TRACE(option);
+    VeskoProcess vesko(dir, with(headless, {"--keys", "s{wait 100}{esc}", option, "fifo"}), {});
+    ASSERT_TRUE(vesko.started());
+    std::this_thread::sleep_for(300ms);
+    EXPECT_TRUE(vesko.running());
+    vesko.send(SIGTERM);
+    ASSERT_TRUE(vesko.wait(20s));
+    EXPECT_EQ(vesko.status(), 0);
+    EXPECT_EQ(vesko.stderr_text(), "");
+  }
 }
 
 bool printable_ascii(const std::string& s) {
@@ -249,7 +393,36 @@ TEST(ErrorLines, StayOneShortPrintableLine) {
   EXPECT_NE(seed.err.find("7..."), std::string::npos) << seed.err;
   EXPECT_NE(seed.err.find("' is not a number 0 .. 65535\n"), std::string::npos) << seed.err;
   EXPECT_NE(name.err.find(": File name too long\n"), std::string::npos) << name.err;
-  EXPECT_NE(keys.err.find("{\\xff\\xfe\\x02}"), std::string::npos) << keys.err;
+  // A file's content is not shown: where it is wrong, not what it says.
+  EXPECT_EQ(keys.err, "vesko: binary.keys: unknown key name at position 3\n");
+}
+
+// A voyage may name any file as its scenery; when that file is no scenery,
+// the error names it and the line, never what the line holds. A scenery
+// the user names is shown as ever, so that its author can mend it.
+TEST(ErrorLines, AFilesContentIsShownOnlyForASceneryTextTheUserNamed) {
+  const std::string dir = work_dir("noecho");
+  std::ofstream(dir + "/secret") << "root:$6$secret-hash:19000:0:99999:7:::\n";
+  std::ofstream(dir + "/v.txt") << "vesko-voyage 1\nversion " << std::string(VESKO_VERSION)
+                                << "\nscenery secret\nscenery-hash 0000000000000000\nstart 1 2\nseed 1\n"
+                                   "title no\nkeys\n{esc}\nend\n";
+  std::ofstream(dir + "/secret.geo") << "reference-latitude 52\norigin 4 52\nsecret-record 1\n";
+  std::ofstream(dir + "/k.txt") << "s{secret}";
+  Result replay = run_vesko(dir, {"--headless", "--replay", "v.txt"});
+  EXPECT_EQ(replay.status, 1);
+  EXPECT_EQ(replay.err, "vesko: secret:1: unknown record\n");
+  Result named = run_vesko(dir, with(headless, {"secret", "1", "2"}));
+  EXPECT_EQ(named.status, 1);
+  EXPECT_EQ(named.err, "vesko: secret:1: unknown record 'root:$6$secret-hash:19000:0:99999:7:::'\n");
+  for (const Result& r : {replay, named}) EXPECT_EQ(lines_of(r.err).size(), 1u);
+  // Nor a sidecar's content, nor a keys file's.
+  std::ofstream(dir + "/isle.txt") << "point 0 0 0 5\n";
+  ASSERT_EQ(run_tool(dir, {"compile", "isle.txt", "isle"}).status, 0);
+  std::ofstream(dir + "/isle.geo") << "reference-latitude 52\norigin 4 52\nsecret-record 1\n";
+  Result geo = run_vesko(dir, with(headless, {"isle", "0", "0"}));
+  EXPECT_EQ(geo.err, "vesko: isle.geo:3: unknown record\n");
+  Result keys = run_vesko(dir, with(headless, {"--keys-file", "k.txt"}));
+  EXPECT_EQ(keys.err, "vesko: k.txt: unknown key name at position 2\n");
 }
 
 TEST(ErrorLines, SceneryToolErrorsGoToStandardErrorWithoutTheWholeUsage) {

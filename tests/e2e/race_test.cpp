@@ -194,7 +194,7 @@ TEST_F(Race, GhostsOfAnotherSceneryseedCourseOrVersionAreRefusedWithOneLine) {
       {{"--ghost", "g.voyage", "--course", "other.course"}, "raced on another course (t.course)"},
       {{"--ghost", "solo.voyage"}, "sailed no course"},
       {{"--ghost", "old.voyage"}, "recorded by vesko 0.9.0"},
-      {{"--ghost", "g.voyage", "EILAND"}, "a course for scenery NED, not for EILAND"},
+      {{"--ghost", "g.voyage", "EILAND"}, "a course made for another scenery than EILAND"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> args{"--headless", "--no-title", "--keys", "{esc}"};
@@ -218,7 +218,7 @@ TEST_F(Race, ABadCourseFileIsOneLineNamingItsLineAndField) {
   write("bad.course", "scenery NED\nstart 158.2 213.6 158.2 215.2\nmark 156.5 214.2 left\nfinish 1 2 3 4\n");
   Result r = vesko({"--headless", "--no-title", "--course", "bad.course", "--keys", "{esc}"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "vesko: bad.course:3: mark: side 'left' is neither port nor starboard\n");
+  EXPECT_EQ(r.err, "vesko: bad.course:3: mark: the side it is left to is port or starboard\n");
   Result none = vesko({"--headless", "--no-title", "--course", "none.course", "--keys", "{esc}"});
   EXPECT_EQ(none.status, 1);
   EXPECT_EQ(lines_of(none.err).size(), 1u);

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -41,13 +42,16 @@ inline std::string work_dir(const std::string& name) {
 // Runs the program exe with args in dir; stdout and stderr captured. A
 // file_limit above 0 is the largest file the run may write (RLIMIT_FSIZE,
 // with SIGXFSZ ignored as a shell's trap would): a disk that fills up after
-// that many bytes, without a file system made for it.
+// that many bytes, without a file system made for it. in_child, when given,
+// runs in the child in dir just before the program starts (with the pid the
+// program will have).
 inline Result run_program(const std::string& exe, const std::string& dir, const std::vector<std::string>& args,
-                          long file_limit = 0) {
+                          long file_limit = 0, const std::function<void()>& in_child = {}) {
   std::string out = dir + "/stdout", err = dir + "/stderr";
   pid_t pid = fork();
   if (pid == 0) {
     if (chdir(dir.c_str()) != 0) _exit(126);
+    if (in_child) in_child();
     if (!std::freopen(out.c_str(), "w", stdout) || !std::freopen(err.c_str(), "w", stderr)) _exit(126);
     if (file_limit > 0) {
       signal(SIGXFSZ, SIG_IGN);

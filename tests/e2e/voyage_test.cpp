@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <random>
+#include <thread>
 
 #include "run_vesko.h"
+#include "window_vesko.h"
 
 namespace vesko::e2e {
 namespace {
@@ -104,13 +108,14 @@ TEST_F(Voyage, ForeignDamagedAndIncompatibleVoyagesAreRefusedBeforeAnythingStart
   } cases[] = {
       {"cut short", good.substr(0, good.size() / 2), "cut short"},
       {"cut in a key", good.substr(0, good.find("{wait") + 3), "cut short"},
-      {"damaged key", edited("{wait 3}", "{wiat 3}"), "unknown key name '{wiat 3}'"},
-      {"damaged header", edited("seed 1\n", "seed x\n"), "bad seed 'x'"},
+      {"damaged key", edited("{wait 3}", "{wiat 3}"), "unknown key name at position"},
+      {"damaged header", edited("seed 1\n", "seed x\n"), "bad seed (it takes a whole number 0 .. 65535)"},
       {"another version", edited("version ", "version 0.") , "may sail it differently"},
       {"another format", edited("vesko-voyage 1", "vesko-voyage 9"), "format 9"},
       {"another scenery", edited("scenery ISLAND", "scenery OTHER"), "sailed in another scenery OTHER"},
       {"missing scenery", edited("scenery ISLAND", "scenery GONE"), "GONE"},
       {"not a voyage", file("ISLAND"), "not a voyage file"},
+      {"a start beyond any scenery", edited("start 158 214", "start 3e7 3e7"), "line 5: bad start"},
   };
   for (const Case& c : cases) {
     write("bad.txt", c.voyage);
@@ -124,6 +129,73 @@ TEST_F(Voyage, ForeignDamagedAndIncompatibleVoyagesAreRefusedBeforeAnythingStart
   Result missing = vesko({"--headless", "--replay", "nothing.txt"});
   EXPECT_EQ(missing.status, 1);
   EXPECT_NE(missing.err.find("nothing.txt"), std::string::npos) << missing.err;
+}
+
+std::size_t count_of(const std::string& text, const std::string& what) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+// A recording killed at any instant leaves no file or a whole voyage, which
+// replays to the passes it holds: a run killed a few dozen times at random
+// instants, and every file left replayed.
+TEST_F(Voyage, ARecordingKilledAtAnyInstantLeavesAVoyageThatReplays) {
+  std::string keys;
+  for (int i = 0; i < 3000; ++i) keys += "/{wait 1}";
+  write("keys.txt", keys + "{esc}");
+  const std::vector<std::string> record = {"--headless", "--no-title", "--seed", "1", "--keys-file", "keys.txt",
+                                           "--record", "v.txt", "ISLAND", "158", "214"};
+  // How long a whole run takes here, to kill inside it.
+  const auto began = std::chrono::steady_clock::now();
+  ASSERT_EQ(vesko(record).status, 0);
+  const auto whole = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - began);
+  std::mt19937 random(static_cast<unsigned>(began.time_since_epoch().count()));
+  std::uniform_int_distribution<long> instant(0, whole.count());
+  constexpr int runs = 36, at_once = 4;
+  int with_passes = 0;
+  for (int round = 0; round < runs / at_once; ++round) {
+    std::vector<std::string> dirs;
+    {
+      std::vector<std::unique_ptr<VeskoProcess>> running;
+      std::vector<long> kill_at;
+      for (int k = 0; k < at_once; ++k) {
+        dirs.push_back(dir + "/kill-" + std::to_string(round * at_once + k));
+        std::filesystem::create_directories(dirs.back());
+        std::filesystem::copy_file(dir + "/ISLAND", dirs.back() + "/ISLAND");
+        std::filesystem::copy_file(dir + "/keys.txt", dirs.back() + "/keys.txt");
+        kill_at.push_back(instant(random));
+      }
+      const auto start = std::chrono::steady_clock::now();
+      for (const std::string& d : dirs) running.push_back(std::make_unique<VeskoProcess>(d, record, std::map<std::string, std::string>{}));
+      for (int k = 0; k < at_once; ++k) {
+        std::this_thread::sleep_until(start + std::chrono::microseconds(kill_at[k]));
+        running[k]->send(SIGKILL);
+      }
+    }
+    for (const std::string& d : dirs) {
+      SCOPED_TRACE(d);
+      const std::string v = slurp(d + "/v.txt");
+      for (const auto& e : std::filesystem::directory_iterator(d)) {
+        const std::string name = e.path().filename().string();
+        EXPECT_TRUE(name == "ISLAND" || name == "keys.txt" || name == "v.txt" || name == "stdout" ||
+                    name == "stderr")
+            << "left behind: " << name;
+      }
+      if (!std::filesystem::exists(d + "/v.txt")) continue;
+      Result r = run_vesko(d, {"--headless", "--replay", "v.txt", "--trace", "t.jsonl"});
+      ASSERT_EQ(r.status, 0) << r.err << "\n" << v.substr(v.size() > 60 ? v.size() - 60 : 0);
+      const auto trace = lines_of(slurp(d + "/t.jsonl"));
+      ASSERT_FALSE(trace.empty());
+      // Every pass the file holds is sailed: a pass for each wait and for
+      // each key ('/' does not end its pass, nor does Escape).
+      const std::size_t passes = count_of(v, "{wait 1}") + count_of(v, "/") + count_of(v, "{esc}");
+      EXPECT_EQ(field(trace.back(), "passes"), std::to_string(passes));
+      with_passes += passes > 0;
+    }
+  }
+  // Most kills fall inside the run, not before its first pass.
+  EXPECT_GE(with_passes, runs / 3);
 }
 
 // A scenery name is a header line: a name with a line break in it would give

@@ -84,6 +84,14 @@ TEST(BuildHygiene, XlibOnlyInTheWindowHost) {
   EXPECT_EQ(files, std::vector<std::string>{"src/hosts/window_host.cpp"});
 }
 
+TEST(BuildHygiene, GdalOnlyInTheReliefReader) {
+  std::vector<std::string> files = includers([](std::string_view h) {
+    return h == "gdal.h" || h.starts_with("gdal_") || h.starts_with("gdal/") || h.starts_with("cpl_") ||
+           h.starts_with("ogr_") || h == "ogrsf_frmts.h";
+  });
+  EXPECT_EQ(files, std::vector<std::string>{"tools/relief.cpp"});
+}
+
 TEST(BuildHygiene, LibpngOnlyInThePngWriter) {
   std::vector<std::string> files = includers([](std::string_view h) {
     return h == "png.h" || h == "pngconf.h" || h.starts_with("libpng");

@@ -21,6 +21,15 @@ step "lintian"
 lintian --pedantic --fail-on error,warning,info,pedantic --display-level '>=pedantic' --tag-display-limit 0 "$deb" ||
   fail "lintian has remarks beyond the package's overrides"
 
+step "the package's relations"
+# make needs gmt and its coastlines, make --relief GDAL's library, which it
+# opens only then: recommended, never depended on.
+recommends=$(dpkg-deb -f "$deb" Recommends)
+for p in gmt gmt-gshhg-full 'libgdal[0-9]+'; do
+  echo "$recommends" | tr ',' '\n' | sed 's/^ *//; s/ .*//' | grep -qxE "$p" || fail "Recommends lacks $p: $recommends"
+done
+! dpkg-deb -f "$deb" Depends | grep -q gdal || fail "Depends names GDAL: $(dpkg-deb -f "$deb" Depends)"
+
 step "the package's files"
 dpkg-deb -x "$deb" "$work/unpacked"
 desktop=$(ls "$work"/unpacked/usr/share/applications/*.desktop)

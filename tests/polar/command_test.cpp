@@ -4,6 +4,8 @@
 
 #include <png.h>
 
+#include <algorithm>
+
 #include "run_vesko.h"
 #include "polar.h"
 
@@ -91,6 +93,8 @@ TEST(PolarCommand, RefusedYachtExitsOneWithTheDialogsMessage) {
 }
 
 TEST(PolarCommand, BadOptionsExitTwo) {
+  std::string many_winds = "5";
+  for (int i = 0; i < 64; ++i) many_winds += ",5";
   const std::vector<std::vector<std::string>> cases = {
       {},
       {"a.pol", "b.pol"},
@@ -104,6 +108,8 @@ TEST(PolarCommand, BadOptionsExitTwo) {
       {"--angles", "30:180", "out.pol"},
       {"--png", "out.pol"},
       {"--speed", "3", "out.pol"},
+      // As many wind speeds as a table is read with, no more.
+      {"--wind", many_winds, "out.pol"},
   };
   for (const auto& args : cases) {
     SCOPED_TRACE(testing::PrintToString(args));
@@ -111,7 +117,9 @@ TEST(PolarCommand, BadOptionsExitTwo) {
     const auto r = run_vesko(dir, args);
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.err.rfind("vesko-polar: ", 0), 0u) << r.err;
-    EXPECT_NE(r.err.find("Usage: vesko-polar"), std::string::npos);
+    // One line, as vesko says a bad option, pointing to --help.
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_NE(r.err.find("vesko-polar --help"), std::string::npos) << r.err;
   }
 }
 

@@ -49,6 +49,23 @@ TEST(GeoReference, InverseProjectionUndoesTheForwardOne) {
   EXPECT_NEAR(start.lon, 2.4158 + 158.7 / (111.32 * std::cos(52.45 * M_PI / 180)), 1e-12);
 }
 
+TEST(GeoReference, AcrossTheDateLineLongitudesKeepToMinus180To180) {
+  // Taveuni's scenery: origin 179.7 E, 20 km east of it lies 179.888 W.
+  const GeoReference fiji{true, -16.85, 179.7, -17.1};
+  const double km_per_lon = 111.32 * std::cos(16.85 * M_PI / 180);
+  LatLon p = to_latlon(fiji, 50, 10);
+  EXPECT_NEAR(p.lon, 179.7 + 50 / km_per_lon - 360, 1e-9);
+  EXPECT_LT(p.lon, -179);
+  double x, y;
+  to_km(fiji, {-17, -179.9}, x, y);
+  EXPECT_NEAR(x, 0.4 * km_per_lon, 1e-9) << "the short way round";
+  to_km(fiji, {-17, 179.8}, x, y);
+  EXPECT_NEAR(x, 0.1 * km_per_lon, 1e-9);
+  // A scenery that does not reach 180 degrees gets the plain formula's bits.
+  p = to_latlon(ned, -500, 20);
+  EXPECT_EQ(p.lon, ned.lon0 + -500 / (111.32 * std::cos(52.45 * M_PI / 180)));
+}
+
 TEST(GeoReference, SidecarReadsBackExactly) {
   // Values with no short decimal form must survive the text unchanged.
   GeoReference g{true, 0.1 + 0.2, -179.99999999999997, -(1.0 / 3)};
@@ -99,7 +116,7 @@ TEST(GeoReference, DamagedSidecarIsRefusedWithItsLine) {
       {"reference-latitude 52\norigin 361 51", "line 2: origin takes a longitude and a latitude in degrees"},
       {"reference-latitude 52\norigin 2", "line 2: origin takes a longitude and a latitude in degrees"},
       {"reference-latitude 52\norigin 2 51x", "line 2: origin takes a longitude and a latitude in degrees"},
-      {"reference-latitude 52\norigin 2 51\nscale 1", "line 3: unknown record 'scale'"},
+      {"reference-latitude 52\norigin 2 51\nscale 1", "line 3: unknown record"},
       {"reference-latitude 52\norigin 2 51\nstart 1", "line 3: start takes x and y in km"},
       {"reference-latitude 52\norigin 2 51\nstart 1 1e6", "line 3: start takes x and y in km, each within 100000"},
       {"reference-latitude 52\norigin 2 51\nstart inf 1", "line 3: start takes x and y in km, each within 100000"},

@@ -62,15 +62,15 @@ TEST(CourseFile, ABadFileIsOneLineNamingTheLineAndTheField) {
     const char* error;
   } cases[] = {
       {"scenery T\nstart 0 0 1 0\nfinish 0 1 1 1\nmark 0 5 left\n",
-       "f.course:4: mark: side 'left' is neither port nor starboard"},
-      {"scenery T\nstart 0 0 1 zero\n", "f.course:2: start: '1 zero' is not a place X Y (km) or beacon N"},
+       "f.course:4: mark: the side it is left to is port or starboard"},
+      {"scenery T\nstart 0 0 1 zero\n", "f.course:2: start: a place is X Y (km) or beacon N"},
       {"scenery T\nstart 0 0 1\n", "f.course:2: start: takes two places, the port end first"},
       {"scenery T\nstart beacon 4 1 0\n", "f.course:2: start: the scenery has no beacon 4"},
-      {"scenery T\nstart beacon 10 1 0\n", "f.course:2: start: beacon '10' is not a slot 1 .. 9"},
+      {"scenery T\nstart beacon 10 1 0\n", "f.course:2: start: a beacon is a slot 1 .. 9"},
       {"scenery T\nstart 2 2 2 2\n", "f.course:2: start: its two ends are one place"},
       {"scenery T\nstart 0 0 1 0\nstart 0 0 1 0\n", "f.course:3: start: a second start line"},
-      {"scenery T\nstart 0 0 5000 0\n", "f.course:2: start: '5000 0' lies more than 1000 km from the scenery's origin"},
-      {"scenery T\nbuoy 1 2\n", "f.course:2: buoy: unknown line (course, scenery, start, mark, finish, time-limit)"},
+      {"scenery T\nstart 0 0 5000 0\n", "f.course:2: start: a place lies within 1000 km of the scenery's origin"},
+      {"scenery T\nbuoy 1 2\n", "f.course:2: not a record of a course (course, scenery, start, mark, finish, time-limit)"},
       {"scenery T\nstart 0 0 1 0\nfinish 0 1 1 1\ntime-limit -5\n",
        "f.course:4: time-limit: takes the seconds after the start, more than 0"},
       {"scenery T\nstart 0 0 1 0\n", "f.course: finish: missing (the finish line)"},
@@ -78,7 +78,7 @@ TEST(CourseFile, ABadFileIsOneLineNamingTheLineAndTheField) {
       {"scenery T\nstart 0 0 2 0\nmark 1 0 port\nfinish 0 1 1 1\n",
        "f.course: mark 1: lies on the place before or after it, so no way round it"},
       {"scenery T\nstart 0 0 1 0\nfinish 0 1 1 1\nmark nan 3 port\n",
-       "f.course:4: mark: 'nan 3' is not a place X Y (km) or beacon N"},
+       "f.course:4: mark: a place is X Y (km) or beacon N"},
   };
   for (const Case& c : cases) {
     Course course;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -91,6 +92,55 @@ TEST(CoastImport, SimplifiesToThePointBudget) {
   o.max_line_km = 2;
   Result cut = run("> straight\n0.1 0.1\n0.3 0.1\n", o);
   EXPECT_EQ(cut.s.world->nlyn, 12);  // 22.3 km in 12 lines of 1.86 km
+}
+
+// A square island of side degrees from (lon, lat), anticlockwise.
+std::string island(double lon, double lat, double side, int per_side) {
+  std::string s = "> island\n";
+  const double corner[5][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}, {0, 0}};
+  for (int c = 0; c < 4; ++c)
+    for (int k = 0; k < per_side; ++k) {
+      double t = static_cast<double>(k) / per_side;
+      double x = corner[c][0] + (corner[c + 1][0] - corner[c][0]) * t, y = corner[c][1] + (corner[c + 1][1] - corner[c][1]) * t;
+      s += std::to_string(lon + x * side) + " " + std::to_string(lat + y * side) + "\n";
+    }
+  return s + std::to_string(lon) + " " + std::to_string(lat) + "\n";
+}
+
+TEST(CoastImport, AnArchipelagoOverTheBudgetGivesUpItsSmallestIslandsFarthestFirst) {
+  // A straight coast, ten islets of 110 m alike in a row eastwards from the
+  // start, three islands of 1.1 km and one of 5.5 km: 44 points before any
+  // detail, and a budget of 40.
+  std::string text = "> coast\n0.1 0.9\n0.9 0.9\n";
+  for (int k = 0; k < 10; ++k) text += island(0.15 + k * 0.05, 0.3, 0.001, 1);
+  for (int k = 0; k < 3; ++k) text += island(0.2 + k * 0.2, 0.5, 0.01, 8);
+  text += island(0.4, 0.1, 0.05, 20);
+  ImportOptions o = options(40);
+  o.focus_given = true;
+  o.focus = {0.1, 0.3};
+  Result res = run(text, o);
+  EXPECT_GE(res.r.dropped_to_fit, 2);
+  EXPECT_LE(res.s.world->npunt, 40);
+  EXPECT_EQ(res.r.rings, 14 - res.r.dropped_to_fit);
+  // What is left: the large islands, and the islets nearest the start.
+  std::vector<double> islets;
+  int large = 0;
+  for (const auto& [line, note] : res.s.line_comments) {
+    double lon = 0, lat = 0;
+    if (std::sscanf(note.c_str(), "island or closed coast from %lf E %lf N", &lon, &lat) != 2) continue;
+    if (std::fabs(lat - 0.3) < 1e-6) {
+      islets.push_back(lon);
+    } else {
+      ++large;
+    }
+  }
+  EXPECT_EQ(large, 4);
+  ASSERT_EQ(static_cast<int>(islets.size()), 10 - res.r.dropped_to_fit);
+  for (std::size_t k = 0; k < islets.size(); ++k) EXPECT_NEAR(islets[k], 0.15 + k * 0.05, 1e-4);
+  // Islets go only while one of them is smaller than what the budget leaves
+  // wrong elsewhere: the large islands keep their corners.
+  EXPECT_LE(res.r.largest_deviation_m, 157);
+  EXPECT_GE(res.s.world->npunt, 36);
 }
 
 TEST(CoastImport, ReportsCrossingsItCannotMend) {

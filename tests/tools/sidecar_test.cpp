@@ -57,5 +57,37 @@ TEST(GeoSidecar, CompileWritesItAndRemovesAStaleOne) {
   std::filesystem::remove_all(dir);
 }
 
+// The scenery and its sidecar are replaced as a pair: when the sidecar
+// cannot be written (here a directory in its place; a full disk alike) the
+// old scenery stays as it was, so that no new scenery sails with the old
+// reference, and nothing is left beside them.
+TEST(GeoSidecar, CompileReplacesTheSceneryAndItsSidecarBothOrNeither) {
+  std::string dir = testing::TempDir() + "/vesko-sidecar-pair-" + std::to_string(getpid());
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir + "/new.txt") << "scenery BAY\nreference-latitude 52.5\norigin 4 52\n"
+                                  << "point 0 0 0 5\npoint 1 100 0 5\nline 0 1\n";
+  std::ofstream(dir + "/flat.txt") << "point 0 0 0 5\n";
+  std::ofstream(dir + "/BAY") << "the old scenery";
+  auto compile = [&](const std::string& text) {
+    std::string cmd = std::string(VESKO_SCENERY_EXE) + " compile " + dir + "/" + text + " " + dir + "/BAY 2>" + dir +
+                      "/err";
+    return WEXITSTATUS(std::system(cmd.c_str()));
+  };
+  std::filesystem::create_directory(dir + "/BAY.geo");
+  for (const char* text : {"new.txt", "flat.txt"}) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(compile(text), 1);
+    EXPECT_EQ(slurp(dir + "/err"), "vesko-scenery: " + dir + "/BAY.geo: is a directory\n");
+    EXPECT_EQ(slurp(dir + "/BAY"), "the old scenery");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator()), 5);
+  }
+  std::filesystem::remove(dir + "/BAY.geo");
+  ASSERT_EQ(compile("new.txt"), 0);
+  EXPECT_NE(slurp(dir + "/BAY"), "the old scenery");
+  EXPECT_TRUE(std::filesystem::exists(dir + "/BAY.geo"));
+  std::filesystem::remove_all(dir);
+}
+
 }  // namespace
 }  // namespace vesko::scenery_tool

@@ -109,6 +109,62 @@ TEST(WholeFile, FollowsLinksAndWritesDevicesInPlace) {
   EXPECT_EQ(error, dir + ": is a directory");
 }
 
+// A set is replaced whole or not at all: when a later rename fails (here a
+// directory that took the second file's place after it was written), the
+// files already renamed are put back, new ones removed, and no temporary
+// file stays.
+TEST(FileSet, ARenameThatFailsPutsBackTheFilesBeforeIt) {
+  const std::string dir = fresh_dir("set");
+  std::ofstream(dir + "/a") << "old a\n";
+  std::string error;
+  {
+    FileSet set;
+    ASSERT_TRUE(set.write(dir + "/a", "new a\n", error)) << error;
+    ASSERT_TRUE(set.write(dir + "/new", "new file\n", error)) << error;
+    ASSERT_TRUE(set.write(dir + "/b", "new b\n", error)) << error;
+    fs::create_directories(dir + "/b/inside");
+    EXPECT_FALSE(set.commit(error));
+  }
+  EXPECT_EQ(error.rfind(dir + "/b: ", 0), 0u) << error;
+  EXPECT_EQ(slurp(dir + "/a"), "old a\n");
+  EXPECT_FALSE(fs::exists(dir + "/new"));
+  EXPECT_EQ(entries(dir), 2u);
+
+  // Committed, every file is new and a removal is made; uncommitted,
+  // nothing changes.
+  fs::remove_all(dir + "/b");
+  std::ofstream(dir + "/stale") << "x";
+  {
+    FileSet set;
+    ASSERT_TRUE(set.write(dir + "/a", "new a\n", error));
+    ASSERT_TRUE(set.remove(dir + "/stale", error));
+    ASSERT_TRUE(set.remove(dir + "/never-was", error));
+    ASSERT_TRUE(set.commit(error)) << error;
+  }
+  EXPECT_EQ(slurp(dir + "/a"), "new a\n");
+  EXPECT_FALSE(fs::exists(dir + "/stale"));
+  {
+    FileSet set;
+    ASSERT_TRUE(set.write(dir + "/a", "never\n", error));
+  }
+  EXPECT_EQ(slurp(dir + "/a"), "new a\n");
+  EXPECT_EQ(entries(dir), 1u);
+}
+
+// The temporary file is made beside the place with O_EXCL under a name
+// nobody can foresee: a link planted under every name of the old pattern
+// is left alone, and so is what it points to.
+TEST(WholeFile, NeverWritesThroughALinkPlantedBesideTheFile) {
+  const std::string dir = fresh_dir("planted");
+  std::ofstream(dir + "/victim") << "not yours\n";
+  for (const std::string& name : {std::string(".out.txt.tmp"), "out.txt.tmp-" + std::to_string(getpid())})
+    fs::create_symlink(dir + "/victim", dir + "/" + name);
+  std::string error;
+  ASSERT_TRUE(write_whole_file(dir + "/out.txt", "mine\n", error)) << error;
+  EXPECT_EQ(slurp(dir + "/out.txt"), "mine\n");
+  EXPECT_EQ(slurp(dir + "/victim"), "not yours\n");
+}
+
 TEST(ReadWholeFile, ReadsOnlyRegularFiles) {
   const std::string dir = fresh_dir("read");
   std::ofstream(dir + "/file", std::ios::binary) << std::string("ab\0cd", 5);

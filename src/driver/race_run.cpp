@@ -392,11 +392,9 @@ std::string Race::top_text(const Sim& sim) const {
         return "Boei " + mark_text(course_, own_.next) + ": " + heading_to(x, y, tx, ty);
       return "Finish: " + heading_to(x, y, tx, ty);
     case Racer::done: {
-      int place = 0, finished = 0;
-      for (const Row& r : standings()) {
-        finished += r.finished ? 1 : 0;
+      int place = 0;
+      for (const Row& r : standings())
         if (r.yacht == 1) place = r.place;
-      }
       return "Finish! " + clock_text(own_.finished_at - times_.signal, true) + ", plaats " + std::to_string(place) +
              " van " + std::to_string(1 + ghosts_.size());
     }

@@ -76,7 +76,7 @@ struct PassRig {
     world_update(m, rng);
     if (race) race->stepped(m, x0, y0, t0);
     lscape(m, *screen, host, rng);
-    if (race) race->drawn(m, *screen);
+    if (race) race->drawn(m, *screen, 0);
     readouts(m, *screen);
     const int walls = m.vw.tel;
     screen->setvisualpage(m.page);

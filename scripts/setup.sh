@@ -28,7 +28,8 @@ for p in "${packages[@]}"; do
   fi
 done
 
-# The test clients from npm (puppeteer-core, Signal K's parser), pinned by
+# The test clients from npm (puppeteer-core, Signal K's parser, a Signal K
+# server and its signalk-to-nmea0183 plugin), pinned by
 # tests/node/package-lock.json; puppeteer drives Debian's Chromium and never
 # downloads a browser of its own.
 npm_clients() {

@@ -142,6 +142,10 @@ Point finish_point(Sim& sim, double tws_kn, double twa, const std::optional<Stea
   Rng rng;
   move_boat(sim, rng);
   p.vd = sim.boat.vd;
+  // vd > 0 carries the boat to port, away from a wind from starboard.
+  p.heading = twa;
+  p.course = twa + std::atan2(p.vd, p.vl) * Constants{}.rad;
+  p.speed = std::hypot(p.vl, p.vd);
   return p;
 }
 
@@ -301,6 +305,60 @@ Point best_point(const Ship& ship, double tws_kn, double twa, const std::vector<
   return finish_point(sim, tws_kn, twa, steady_state(sim));
 }
 
+std::vector<Point> heading_grid(const Ship& ship, double tws_kn) {
+  const std::vector<SailSetting> settings = key_settings();
+  std::vector<Point> grid;
+  for (int h = 0; h <= 180; h += 2) grid.push_back(best_point(ship, tws_kn, h, settings, settings));
+  return grid;
+}
+
+Point course_point(const Ship& ship, double tws_kn, double course, const std::vector<Point>& headings) {
+  const std::vector<SailSetting> settings = key_settings();
+  Point best;
+  best.twa = course;
+  best.tws_kn = tws_kn;
+  // The course on this tack, and past 180 the mirror of the other tack's.
+  for (const double wanted : {course, 360 - course}) {
+    if (wanted == 180 && course != 180) continue;
+    auto miss = [&](const Point& p) { return p.course - wanted; };
+    for (std::size_t i = 0; i + 1 < headings.size(); ++i) {
+      Point a = headings[i], b = headings[i + 1];
+      if (!a.sailable || !b.sailable) continue;
+      double fa = miss(a), fb = miss(b);
+      if ((fa > 0 && fb > 0) || (fa < 0 && fb < 0)) continue;
+      // Between two headings the course passes the one asked for: the
+      // heading that makes it, by false position.
+      Point p = std::fabs(fa) <= std::fabs(fb) ? a : b;
+      for (int n = 0; n < 10 && std::fabs(miss(p)) > 0.01; ++n) {
+        double h = fa == fb ? (a.heading + b.heading) / 2 : a.heading - fa * (b.heading - a.heading) / (fb - fa);
+        if (!(h > a.heading && h < b.heading)) h = (a.heading + b.heading) / 2;
+        const Point m = best_point(ship, tws_kn, h, settings, settings);
+        if (!m.sailable) break;
+        const double fm = miss(m);
+        if (std::fabs(fm) < std::fabs(miss(p))) p = m;
+        if ((fm > 0) == (fa > 0)) {
+          a = m;
+          fa = fm;
+        } else {
+          b = m;
+          fb = fm;
+        }
+      }
+      if (std::fabs(miss(p)) > 0.01 && fb != fa) {
+        // Where a change of trim makes the course jump (at hull speed many
+        // trims are as fast, with more or less leeway), the speed and the
+        // heading are taken between the two sides of the jump.
+        const double t = -fa / (fb - fa);
+        p.speed = a.speed + t * (b.speed - a.speed);
+        p.heading = a.heading + t * (b.heading - a.heading);
+      }
+      if (!best.sailable || p.speed > best.speed) best = p;
+    }
+  }
+  best.twa = course;
+  return best;
+}
+
 Polar compute_polar(const Ship& dimensions, const std::vector<double>& winds_kn,
                     const std::vector<double>& angles) {
   Polar polar;
@@ -308,18 +366,19 @@ Polar compute_polar(const Ship& dimensions, const std::vector<double>& winds_kn,
   calc(polar.ship);
   polar.winds_kn = winds_kn;
   polar.angles = angles;
-  const std::vector<SailSetting> settings = key_settings();
   const double rad = Constants{}.rad;
   for (double w : winds_kn) {
     std::vector<Point>& row = polar.points.emplace_back();
+    const std::vector<Point> headings = heading_grid(dimensions, w);
     Vmg up, down;
     for (double a : angles) {
-      row.push_back(best_point(dimensions, w, a, settings, settings));
+      row.push_back(course_point(dimensions, w, a, headings));
       const Point& p = row.back();
       if (!p.sailable) continue;
-      const double made_good = p.vl * std::cos(a / rad);
-      if (made_good > 0 && (!up.found || made_good > up.vmg)) up = {true, a, p.vl, made_good};
-      if (made_good < 0 && (!down.found || -made_good > down.vmg)) down = {true, a, p.vl, -made_good};
+      // Made good along the course through the water, at its speed.
+      const double made_good = p.speed * std::cos(a / rad);
+      if (made_good > 0 && (!up.found || made_good > up.vmg)) up = {true, a, p.speed, made_good};
+      if (made_good < 0 && (!down.found || -made_good > down.vmg)) down = {true, a, p.speed, -made_good};
     }
     polar.upwind.push_back(up);
     polar.downwind.push_back(down);
@@ -337,14 +396,17 @@ std::string format(const char* f, double v) {
 
 }  // namespace
 
-std::string pol_text(const Polar& polar) {
+std::string pol_text(const Polar& polar, TableFormat table) {
+  const std::string sep = table == TableFormat::tab ? "\t" : ";";
   std::string out = "TWA\\TWS";
-  for (double w : polar.winds_kn) out += "\t" + format("%g", w);
+  for (double w : polar.winds_kn) out += sep + format("%g", w);
   out += "\n";
   for (std::size_t a = 0; a < polar.angles.size(); ++a) {
     out += format("%g", polar.angles[a]);
-    for (std::size_t w = 0; w < polar.winds_kn.size(); ++w)
-      out += "\t" + format("%.2f", polar.points[w][a].vl / metres_per_knot);
+    for (std::size_t w = 0; w < polar.winds_kn.size(); ++w) {
+      const Point& p = polar.points[w][a];
+      out += sep + (p.sailable ? format("%.2f", p.speed / metres_per_knot) : "");
+    }
     out += "\n";
   }
   return out;
@@ -353,22 +415,23 @@ std::string pol_text(const Polar& polar) {
 std::string csv_text(const Polar& polar) {
   const double rad = Constants{}.rad;
   std::string out =
-      "row,tws_kn,twa,speed_kn,vmg_kn,sailable,leeway_deg,leeway_kn,heel_deg,rudder_deg,"
+      "row,tws_kn,twa,speed_kn,vmg_kn,sailable,heading_twa,log_kn,leeway_deg,leeway_kn,heel_deg,rudder_deg,"
       "alfmaxg,alfmaxf,fgc,ffc\n";
   auto row = [&](const char* kind, const Point& p) {
     const double kn = metres_per_knot;
     out += std::string(kind) + "," + format("%g", p.tws_kn) + "," + format("%g", p.twa) + "," +
-           format("%.4f", p.vl / kn) + "," + format("%.4f", p.vl * std::cos(p.twa / rad) / kn) + "," +
+           format("%.4f", p.speed / kn) + "," + format("%.4f", p.speed * std::cos(p.twa / rad) / kn) + "," +
            (p.sailable ? "1" : "0");
     if (p.sailable) {
       // Leeway and heel to leeward count positive; the rudder as its
       // readout, positive to starboard.
-      out += "," + format("%.3f", std::atan2(p.vd, p.vl) * rad) + "," + format("%.4f", p.vd / kn) + "," +
+      out += "," + format("%.3f", p.heading) + "," + format("%.4f", p.vl / kn) + "," +
+             format("%.3f", std::atan2(p.vd, p.vl) * rad) + "," + format("%.4f", p.vd / kn) + "," +
              format("%.3f", -p.helling) + "," + format("%.3f", p.roer) + "," + format("%g", p.trim.alfmaxg) +
              "," + format("%g", p.trim.alfmaxf) + "," + format("%.1f", p.trim.fgc) + "," +
              format("%.1f", p.trim.ffc);
     } else {
-      out += ",,,,,,,,";
+      out += ",,,,,,,,,,";
     }
     out += "\n";
   };

@@ -50,9 +50,14 @@ void set_point(Sim& sim, const Ship& dimensions, double wind_ms, double twa);
 std::optional<Steady> steady_state(Sim& sim);
 
 struct Point {
+  // The angle off the true wind: of the heading for best_point, of the
+  // course through the water in a polar's table.
   double twa = 0, tws_kn = 0;
   bool sailable = false;
-  double vl = 0;       // m/s (0 when unsailable)
+  double heading = 0;  // the heading's angle off the true wind
+  double course = 0;   // the course through the water's: the heading and the leeway
+  double speed = 0;    // through the water along that course, m/s (0 when unsailable)
+  double vl = 0;       // along the boat's axis (the log), m/s
   double vd = 0;       // leeway speed, m/s
   double helling = 0;  // heel, degrees
   double roer = 0;     // rudder, degrees
@@ -69,12 +74,22 @@ Point best_point(const Ship& ship, double tws_kn, double twa, const std::vector<
 Point best_point_exhaustive(const Ship& ship, double tws_kn, double twa,
                             const std::vector<SailSetting>& main, const std::vector<SailSetting>& jib);
 
+// The point of a course through the water at course degrees off the true
+// wind: the heading it takes is found among those the boat holds, on either
+// tack (a course past 180 on one tack is the other tack's). Of several
+// headings that make the course the fastest is taken. No heading makes a
+// course closer to the wind than the leeway allows: that course is
+// unsailable (the no-go zone). headings are best points every 2 degrees
+// from 0 to 180 (heading_grid), worked out once per wind.
+std::vector<Point> heading_grid(const Ship& ship, double tws_kn);
+Point course_point(const Ship& ship, double tws_kn, double course, const std::vector<Point>& headings);
+
 // The best angle for speed made good towards (upwind) or away from the wind
 // (downwind), among a wind speed's sailable points; none when no point makes
 // good in that direction.
 struct Vmg {
   bool found = false;
-  double twa = 0, vl = 0, vmg = 0;  // m/s
+  double twa = 0, speed = 0, vmg = 0;  // the course's angle, m/s
 };
 
 struct Polar {
@@ -88,10 +103,11 @@ struct Polar {
 Polar compute_polar(const Ship& dimensions, const std::vector<double>& winds_kn,
                     const std::vector<double>& angles);
 
-// The tab-separated TWA\TWS table of chart-plotter routing: the wind speeds
-// in the first row, the angles in the first column, speeds in knots (0 for
-// an unsailable point).
-std::string pol_text(const Polar& polar);
+// The TWA\TWS table of routing programs: the wind speeds in the first row,
+// the courses' angles in the first column, speeds in knots, an unsailable
+// point empty. Tab-separated (.pol) or with semicolons.
+enum class TableFormat { tab, semicolon };
+std::string pol_text(const Polar& polar, TableFormat format = TableFormat::tab);
 
 // One row per point, then the best upwind and downwind angles per wind.
 std::string csv_text(const Polar& polar);

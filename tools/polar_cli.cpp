@@ -56,7 +56,8 @@ PolarCommand parse_polar_command(const std::vector<std::string>& args) {
       cmd.outcome = name == "--help" ? PolarCommand::help : PolarCommand::version;
       return cmd;
     }
-    if (name != "--dimensions" && name != "--wind" && name != "--angles" && name != "--png" && name != "--csv")
+    if (name != "--dimensions" && name != "--wind" && name != "--angles" && name != "--png" && name != "--csv" &&
+        name != "--format")
       return bad("unknown option " + name);
     std::string value;
     if (inline_value) {
@@ -81,6 +82,10 @@ PolarCommand parse_polar_command(const std::vector<std::string>& args) {
       cmd.winds_kn = w;
     } else if (name == "--angles") {
       angles = value;
+    } else if (name == "--format") {
+      if (value != "tab" && value != "semicolon")
+        return bad("option --format is tab or semicolon, not '" + value + "'");
+      cmd.semicolon = value == "semicolon";
     } else if (name == "--png") {
       cmd.png = value;
     } else {
@@ -100,6 +105,8 @@ PolarCommand parse_polar_command(const std::vector<std::string>& args) {
   const double count = std::floor((to - from) / step + 1e-9) + 1;
   if (count > max_angles) return bad("option --angles: at most 1801 angles");
   for (int k = 0; k < static_cast<int>(count); ++k) cmd.angles.push_back(from + k * step);
+  // The last angle asked for is a row even where the steps pass it.
+  if (cmd.angles.back() < to - 1e-9) cmd.angles.push_back(to);
 
   if (plain.size() != 1) return bad(plain.empty() ? "no OUT.pol given" : "only one OUT.pol may be given");
   cmd.pol = plain[0];

@@ -90,7 +90,7 @@ Picture draw_polar(const Polar& polar) {
 
   double fastest = 0;
   for (const auto& row : polar.points)
-    for (const Point& p : row) fastest = std::max(fastest, p.vl / metres_per_knot);
+    for (const Point& p : row) fastest = std::max(fastest, p.speed / metres_per_knot);
   const double step = ring_step(std::max(fastest, 1.0));
   const double top = std::max(step, std::ceil(fastest / step) * step);
   const double scale = radius / top;  // pixels per knot
@@ -137,8 +137,9 @@ Picture draw_polar(const Polar& polar) {
   cv.line(cx, cy - radius - 80, cx, cy - radius - 44, black, 0, 2);
   for (int i = 0; i < 6; ++i) cv.line(cx - i, cy - radius - 44 - i, cx + i + 1, cy - radius - 44 - i, black);
 
-  // One curve per wind speed; an unsailable angle breaks it and is marked
-  // with a cross near the centre on its angle.
+  // One curve per wind speed, over the courses through the water; an
+  // unsailable course (the no-go zone close to the wind) breaks it and is
+  // marked with a cross near the centre on its angle.
   for (std::size_t w = 0; w < polar.points.size(); ++w) {
     const int c = curve_colour(w);
     const Point* last = nullptr;
@@ -153,8 +154,8 @@ Picture draw_polar(const Polar& polar) {
       }
       if (last) {
         int x1, y1, x2, y2;
-        at(last->twa, last->vl / metres_per_knot, x1, y1);
-        at(p.twa, p.vl / metres_per_knot, x2, y2);
+        at(last->twa, last->speed / metres_per_knot, x1, y1);
+        at(p.twa, p.speed / metres_per_knot, x2, y2);
         cv.line(x1, y1, x2, y2, c, 0, 2);
       }
       last = &p;
@@ -165,7 +166,7 @@ Picture draw_polar(const Polar& polar) {
     for (const Vmg* v : {&polar.upwind[w], &polar.downwind[w]}) {
       if (!v->found) continue;
       int x, y;
-      at(v->twa, v->vl / metres_per_knot, x, y);
+      at(v->twa, v->speed / metres_per_knot, x, y);
       cv.box(x - 4, y - 4, x + 5, y + 5, black);
       cv.box(x - 3, y - 3, x + 4, y + 4, curve_colour(w));
     }

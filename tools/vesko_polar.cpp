@@ -50,8 +50,17 @@ int main(int argc, char** argv) {
     return 1;
   }
   const Polar polar = compute_polar(cmd.dimensions, cmd.winds_kn, cmd.angles);
+  // The rig carries sails up to its mast's height: a larger one is cut, as
+  // the dialog's yacht is, and said so.
+  auto cut = [](const char* sail, double asked, double sails) {
+    if (sails < asked)
+      std::fprintf(stderr, "vesko-polar: the %s of %g m2 is more than the rig carries; it sails cut to %.2f m2\n", sail,
+                   asked, sails);
+  };
+  cut("jib", cmd.dimensions.ff, polar.ship.ff);
+  cut("mainsail", cmd.dimensions.fg, polar.ship.fg);
   std::string error;
-  if (!write_text(cmd.pol, pol_text(polar), error) ||
+  if (!write_text(cmd.pol, pol_text(polar, cmd.semicolon ? TableFormat::semicolon : TableFormat::tab), error) ||
       (!cmd.csv.empty() && !write_text(cmd.csv, csv_text(polar), error))) {
     std::fprintf(stderr, "vesko-polar: %s\n", error.c_str());
     return 1;

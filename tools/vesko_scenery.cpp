@@ -475,10 +475,15 @@ int latlon(const Args& a) {
 
 int gpx(const Args& a) {
   if (a.plain.size() != 3) return usage("gpx takes SCENERY TRACE OUT.gpx");
-  // The time vesko's headless runs start at, unless the run had --utc.
+  // The start's time as the trace's start line has it (a run that told the
+  // outside world the time), else that of vesko's headless runs; --utc
+  // says otherwise.
   std::int64_t start = 946684800;
-  for (auto& [name, v] : a.options)
+  bool given = false;
+  for (auto& [name, v] : a.options) {
     if (name == "--utc" && !parse_utc(v[0], start)) return bad_value("--utc takes a UTC time YYYY-MM-DDTHH:MM:SSZ");
+    given = given || name == "--utc";
+  }
   TextScenery s;
   std::string error, trace, out;
   const std::string path = find_scenery(a.plain[0]);
@@ -487,8 +492,11 @@ int gpx(const Args& a) {
   GeoReference g = s.geo;
   if (!g.present && !read_georef(path, g, error)) return fail(error);
   if (!g.present) return fail(path + ": no geographic reference (neither in it nor in " + georef_path(path) + ")");
-  if (!read_small_file(a.plain[1], trace, error, max_trace_bytes, "a trace") ||
-      !voyage_gpx(s, g, trace, a.plain[1], start, out, error) ||
+  if (!read_small_file(a.plain[1], trace, error, max_trace_bytes, "a trace")) return fail(error);
+  std::string utc;
+  if (!given && trace_text(trace.substr(0, trace.find('\n')), "utc", utc) && !parse_utc(utc, start))
+    return fail(a.plain[1] + ":1: the start's utc '" + utc + "' is not a UTC time");
+  if (!voyage_gpx(s, g, trace, a.plain[1], start, out, error) ||
       !write_file(a.plain[2], out, error))
     return fail(error);
   return 0;

@@ -106,7 +106,11 @@ bool voyage_gpx(const TextScenery& s, const GeoReference& g, std::string_view tr
     error = file + ": every pass lies beyond a pole of the scenery's projection";
     return false;
   }
-  const std::string name = xml_text(s.name.empty() ? s.world->filename : s.name);
+  // The scenery by its name, not by the path it was found at.
+  std::string base = s.world->filename;
+  if (const std::size_t slash = base.find_last_of('/'); slash != std::string::npos) base.erase(0, slash + 1);
+  if (base.size() > 4 && base.ends_with(".txt")) base.resize(base.size() - 4);
+  const std::string name = xml_text(s.name.empty() ? base : s.name);
   gpx = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
         "<gpx version=\"1.1\" creator=\"vesko-scenery\" xmlns=\"http://www.topografix.com/GPX/1/1\">\n"
         "  <metadata><name>" + name + "</name><time>" + format_utc(start_utc) + "</time></metadata>\n";

@@ -68,6 +68,7 @@ bool parse_nmea_url(const std::string& url, NmeaAddress& address, std::string& p
     return false;
   }
   rest.remove_prefix(6);
+  a.port = a.kind == NmeaAddress::tcp ? nmea_default_tcp_port : nmea_default_port;
   std::string_view port;
   bool has_port = false;
   if (!rest.empty() && rest[0] == '[') {
@@ -114,6 +115,11 @@ bool parse_nmea_url(const std::string& url, NmeaAddress& address, std::string& p
   return true;
 }
 
+std::string nmea_url(const NmeaAddress& a) {
+  std::string host = a.host.find(':') != std::string::npos ? "[" + a.host + "]" : a.host;
+  return std::string(a.kind == NmeaAddress::udp ? "udp://" : "tcp://") + host + ":" + std::to_string(a.port);
+}
+
 std::string nmea_sentence(std::string_view body) {
   unsigned sum = 0;
   for (unsigned char c : body) sum ^= c;
@@ -142,12 +148,17 @@ NmeaFix nmea_fix(const Sim& sim, const GeoReference& g, std::int64_t start_utc) 
   f.utc = start_utc + sim.clock.tod;
   f.heading = compass(b.skoers);
   f.speed_water = b.vl;
+  // vd > 0 carries the boat to port of its heading.
+  f.leeway_water = -b.vd;
 
   // Over the ground: the motion through the water (vx, vy: along the heading
   // and the leeway) plus the current the step applied.
   const double gx = b.vx + sim.boat.xcor, gy = b.vy + sim.boat.ycor;
   f.speed_ground = std::hypot(gx, gy);
   f.course_ground = f.speed_ground > 0 ? compass(std::atan2(gx, gy) * deg) : f.heading;
+  const double h = b.skoers / deg;
+  f.along_ground = gx * std::sin(h) + gy * std::cos(h);
+  f.across_ground = gx * std::cos(h) - gy * std::sin(h);
 
   // The wind blows over the ground from wkoers (this pass's direction) at the
   // mean speed; the water moves under it with the current, the boat through
@@ -157,19 +168,23 @@ NmeaFix nmea_fix(const Sim& sim, const GeoReference& g, std::int64_t start_utc) 
   const double wx = -w * std::sin(from), wy = -w * std::cos(from);
   const double tx = wx - sim.boat.xcor, ty = wy - sim.boat.ycor;  // over the water
   const double ax = tx - b.vx, ay = ty - b.vy;                  // as the boat feels it
-  f.wind_direction = compass(sim.weather.wkoers);
-  f.wind_speed = w;
+  f.ground_wind_speed = w;
   f.true_speed = std::hypot(tx, ty);
-  f.true_angle = compass(wind_from(tx, ty) - b.skoers);
+  f.true_direction = wind_from(tx, ty);
+  f.true_angle = compass(f.true_direction - b.skoers);
   f.apparent_speed = std::hypot(ax, ay);
   f.apparent_angle = compass(wind_from(ax, ay) - b.skoers);
   // rud > 0 turns the boat to larger headings, to starboard.
   f.rudder = sim.ctl.rud;
   f.rpm = sim.ctl.rpm;
+  f.gear = sim.ctl.mot > 0 ? 1 : sim.ctl.mot < 0 ? -1 : 0;
+  f.rate_of_turn = b.omega * 60;
+  // helling < 0 with the wind from starboard: the boat lies over to port.
+  f.roll = b.helling;
   return f;
 }
 
-std::string nmea_burst(const NmeaFix& f) {
+std::string nmea_burst(const NmeaFix& f, NmeaMode mode) {
   const UtcTime t = utc_time(f.utc);
   char time[64], date[64];
   std::snprintf(time, sizeof time, "%02d%02d%02d.00", t.hour, t.minute, t.second);
@@ -177,21 +192,47 @@ std::string nmea_burst(const NmeaFix& f) {
   const std::string lat = nmea_latitude(f.position.lat), lon = nmea_longitude(f.position.lon);
   const std::string cog = angle(f.course_ground), hdg = angle(f.heading);
   const std::string sog = fixed(f.speed_ground * knots_per_ms, 2);
+  const bool simulated = mode == NmeaMode::simulated;
+  const std::string fix_mode = simulated ? "S" : "A";
+  auto kn = [](double ms) { return fixed(ms * knots_per_ms, 2); };
 
   std::string out;
+  // GGA before RMC: a reader that takes the position of a cycle from its
+  // first sentence (gpsbabel) then puts each fix at its own time.
+  out += nmea_sentence(std::string("GPGGA,") + time + "," + lat + "," + lon + (simulated ? ",8" : ",1") +
+                       ",08,1.0,0.0,M,0.0,M,,");
   out += nmea_sentence(std::string("GPRMC,") + time + ",A," + lat + "," + lon + "," + sog + "," + cog + "," + date +
-                       ",,,A");
-  out += nmea_sentence(std::string("GPGGA,") + time + "," + lat + "," + lon + ",1,08,1.0,0.0,M,0.0,M,,");
-  out += nmea_sentence("GPVTG," + cog + ",T,,M," + sog + ",N," + fixed(f.speed_ground * kmh_per_ms, 2) + ",K,A");
+                       ",,," + fix_mode);
+  out += nmea_sentence("GPVTG," + cog + ",T,,M," + sog + ",N," + fixed(f.speed_ground * kmh_per_ms, 2) + ",K," +
+                       fix_mode);
   out += nmea_sentence("IIHDT," + hdg + ",T");
-  out += nmea_sentence("IIVHW," + hdg + ",T,,M," + fixed(f.speed_water * knots_per_ms, 2) + ",N," +
-                       fixed(f.speed_water * kmh_per_ms, 2) + ",K");
-  out += nmea_sentence("WIMWV," + angle(f.apparent_angle) + ",R," + fixed(f.apparent_speed * knots_per_ms, 2) + ",N,A");
-  out += nmea_sentence("WIMWV," + angle(f.true_angle) + ",T," + fixed(f.true_speed * knots_per_ms, 2) + ",N,A");
-  out += nmea_sentence("WIMWD," + angle(f.wind_direction) + ",T,,M," + fixed(f.wind_speed * knots_per_ms, 2) + ",N," +
-                       fixed(f.wind_speed, 2) + ",M");
+  // The world of the simulator has no magnetic variation: its compass
+  // reads the true heading.
+  out += nmea_sentence("IIHDG," + hdg + ",,,0.0,E");
+  // A speed through the water has no sign in VHW; VBW says which way.
+  out += nmea_sentence("IIVHW," + hdg + ",T,,M," + fixed(std::fabs(f.speed_water) * knots_per_ms, 2) + ",N," +
+                       fixed(std::fabs(f.speed_water) * kmh_per_ms, 2) + ",K");
+  out += nmea_sentence("IIVBW," + kn(f.speed_water) + "," + kn(f.leeway_water) + ",A," + kn(f.along_ground) + "," +
+                       kn(f.across_ground) + ",A");
+  const std::string log = fixed(f.log_m / 1852, 3);
+  out += nmea_sentence("IIVLW," + log + ",N," + log + ",N");
+  out += nmea_sentence("IIROT," + fixed(f.rate_of_turn, 1) + ",A");
+  out += nmea_sentence("IIXDR,A," + fixed(f.roll, 1) + ",D,ROLL");
+  out += nmea_sentence("WIMWV," + angle(f.apparent_angle) + ",R," + kn(f.apparent_speed) + ",N,A");
+  out += nmea_sentence("WIMWV," + angle(f.true_angle) + ",T," + kn(f.true_speed) + ",N,A");
+  // The true wind from north, over the water like MWV's: a reader that
+  // takes the speed of both (Signal K's speedTrue) gets one meaning.
+  out += nmea_sentence("WIMWD," + angle(f.true_direction) + ",T,,M," + kn(f.true_speed) + ",N," +
+                       fixed(f.true_speed, 2) + ",M");
+  // The wind over the ground only by its speed, where readers keep it apart
+  // (Signal K's speedOverGround); its direction would be taken for the true
+  // wind's.
+  out += nmea_sentence("WIMDA,,I,,B,,C,,C,,,,C,,T,,M," + kn(f.ground_wind_speed) + ",N," +
+                       fixed(f.ground_wind_speed, 2) + ",M");
   out += nmea_sentence("IIRSA," + fixed(f.rudder, 1) + ",A,,V");
-  out += nmea_sentence("IIRPM,E,1," + fixed(f.rpm, 1) + ",,A");
+  // A single engine is engine 0; the pitch's sign gives the gear.
+  out += nmea_sentence("IIRPM,E,0," + fixed(f.rpm, 1) + "," + std::to_string(f.rpm != 0 ? 100 * f.gear : 0) + ",A");
+  out += nmea_sentence("IIXDR,G," + std::to_string(f.gear) + ",,GEAR#0");
   return out;
 }
 

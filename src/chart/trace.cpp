@@ -7,6 +7,7 @@
 #include <string>
 
 #include "scenery/text_reader.h"
+#include "util/utc.h"
 #include "util/number_text.h"
 
 namespace vesko {
@@ -75,9 +76,10 @@ class Line {
 
 }  // namespace
 
-void Trace::start(const Sim& sim, unsigned seed) {
+void Trace::start(const Sim& sim, unsigned seed, std::optional<std::int64_t> utc) {
   const Ship& s = sim.ship;
-  Line(write_, "start")
+  Line line(write_, "start");
+  line
       .num("seed", seed)
       .str("scenery", sim.world.filename)
       .num("npunt", sim.world.npunt)
@@ -97,14 +99,16 @@ void Trace::start(const Sim& sim, unsigned seed) {
       .num("xc", sim.map.xc)
       .num("yc", sim.map.yc)
       .num("wxorg", sim.map.wxorg);
+  if (utc) line.str("utc", format_utc(*utc));
 }
 
 void Trace::pass(const Sim& sim, int walls) {
   ++passes_;
   const Motion& b = sim.boat;
   const Controls& c = sim.ctl;
-  Line(write_, "pass")
-      .num("iter", sim.clock.iter)
+  {
+  Line line(write_, "pass");
+  line.num("iter", sim.clock.iter)
       .num("kk", sim.drv.kk)
       .num("tod", sim.clock.tod)
       .num("sw", sim.clock.sw)
@@ -127,6 +131,10 @@ void Trace::pass(const Sim& sim, int walls) {
       .num("baknr", c.baknr)
       .num("stog", c.stog).num("vtog", c.vtog).num("kvtog", c.kvtog).num("gtog", c.gtog)
       .flag_if(sim.k.grounding, "aground", sim.boat.aground);
+  // From the first time the autopilot is engaged: 0 off, 1 on the route, 2
+  // holding a heading.
+  if (sim.helm.used) line.num("autopilot", static_cast<int>(sim.helm.mode));
+  }  // the line is written here, before the end of the pass
   if (end_of_pass_) end_of_pass_();
 }
 
@@ -161,6 +169,16 @@ bool trace_number(std::string_view line, std::string_view key, double& v) {
   while (s < line.size() && (line[s] == ' ' || line[s] == ':')) ++s;
   auto [end, ec] = number_from_chars(line.data() + s, line.data() + line.size(), v);
   return ec == std::errc() && end != line.data() + s && std::isfinite(v);
+}
+
+bool trace_text(std::string_view line, std::string_view key, std::string& v) {
+  const std::string open = "\"" + std::string(key) + "\": \"";
+  const std::size_t k = line.find(open);
+  if (k == std::string_view::npos) return false;
+  const std::size_t s = k + open.size(), e = line.find('"', s);
+  if (e == std::string_view::npos) return false;
+  v = std::string(line.substr(s, e - s));
+  return v.find('\\') == std::string::npos;
 }
 
 bool read_track(std::string_view text, const std::string& file, std::vector<std::pair<double, double>>& track,

@@ -3,6 +3,7 @@
 // The writer is what vesko --trace writes; the readers take such a file
 // apart again for the map and the GPX track.
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -21,7 +22,9 @@ class Trace {
  public:
   explicit Trace(std::function<void(std::string_view)> write, std::function<void()> end_of_pass = {})
       : write_(std::move(write)), end_of_pass_(std::move(end_of_pass)) {}
-  void start(const Sim& sim, unsigned seed);
+  // utc: the UTC time at the start, when the run tells the outside world
+  // the time (a run without it keeps its start line as it always was).
+  void start(const Sim& sim, unsigned seed, std::optional<std::int64_t> utc = std::nullopt);
   void pass(const Sim& sim, int walls);
   // A race event, a line of its own after the pass line it happened in:
   // what (start, mark, finish, false start, ...), which mark, when (run
@@ -54,6 +57,9 @@ inline constexpr std::size_t max_trace_bytes = std::size_t{1} << 30;
 // The number after "key": in one line of a vesko --trace file; false when
 // the key is missing or its value is no finite number.
 bool trace_number(std::string_view line, std::string_view key, double& v);
+// The text after "key": "..." in one line (no escapes in it); false when
+// the key is missing or its value is no plain string.
+bool trace_text(std::string_view line, std::string_view key, std::string& v);
 
 // The positions (xloc, yloc) of a run's trace, in order; false with
 // "file:line: problem".

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <map>
 
 #include "scenery/georef.h"
@@ -190,12 +191,26 @@ bool parse_voyage(std::string_view text, Voyage& out, std::string& error) {
     error = at_line(i) + "a race needs its 'course', 'course-hash' and 'countdown' lines";
     return false;
   }
+  long taken = 0;  // key tests and reads before this line
   for (++i; i < lines.size() && lines[i] != "end"; ++i) {
+    if (lines[i].starts_with("{nmea ")) {
+      if (!lines[i].ends_with('}') || lines[i].size() < 8) {
+        error = at_line(i) + "a {nmea ...} line that does not end in }";
+        return false;
+      }
+      out.sentences.push_back({taken, std::string(lines[i].substr(6, lines[i].size() - 7))});
+      continue;
+    }
     std::vector<KeyToken> tokens;
     std::string why;
     if (!parse_key_script(lines[i], tokens, why, false)) {
       error = at_line(i) + why;
       return false;
+    }
+    // Held at the largest count: a wait may be as long as a long.
+    for (const KeyToken& t : tokens) {
+      const long n = t.kind == KeyToken::key ? 1 : t.kind == KeyToken::wait ? t.count : 0;
+      taken = n > std::numeric_limits<long>::max() - taken ? std::numeric_limits<long>::max() : taken + n;
     }
     out.keys.insert(out.keys.end(), tokens.begin(), tokens.end());
   }
@@ -267,6 +282,23 @@ void VoyageRecorder::read(int code) {
   waits_ = 0;
   line_has_keys_ = true;
   change(addition);
+}
+
+void VoyageRecorder::sentence(const std::string& text) {
+  if (pending_) {
+    // The key test before it found no key, and the run went on.
+    pending_ = false;
+    ++waits_;
+  }
+  std::string lines;
+  if (waits_ > 0)
+    lines = "{wait " + std::to_string(waits_) + "}\n";
+  else if (line_has_keys_)
+    lines = "\n";
+  lines += "{nmea " + text + "}\n";
+  waits_ = 0;
+  line_has_keys_ = false;
+  change(lines);
 }
 
 void VoyageRecorder::close() {

@@ -56,9 +56,20 @@ struct VoyageHeader {
   int countdown = 0;
 };
 
+// A route sentence that steered the voyage's autopilot, or the route's loss
+// (text "lost"), as the program took it: after `at` key tests and reads.
+// In the file, a line {nmea TEXT} of its own among the keys, where it came;
+// a voyage without an autopilot on a plotter's route has none and reads and
+// writes as before.
+struct VoyageSentence {
+  long at = 0;
+  std::string text;
+};
+
 struct Voyage {
   VoyageHeader header;
   std::vector<KeyToken> keys;
+  std::vector<VoyageSentence> sentences;
 };
 
 // 64-bit FNV-1a of a text or a file's bytes: enough to tell one scenery from
@@ -99,6 +110,9 @@ class VoyageRecorder : public KeyListener {
   void asking() override;
   void found_none() override;
   void read(int code) override;
+  // A route sentence taken (or "lost"), after the key tests and reads so
+  // far; the key test before it counts now.
+  void sentence(const std::string& text);
   // Closes the file; throws RunError when what was written did not reach it.
   void close();
 

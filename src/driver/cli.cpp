@@ -8,6 +8,7 @@
 #include "chart/voyage.h"
 #include "driver/key_table.h"
 #include "scenery/georef.h"
+#include "util/number_text.h"
 
 namespace vesko {
 
@@ -102,6 +103,40 @@ std::optional<std::string> read_race_option(OptionReader& r, CommandLine& cl) {
   return std::nullopt;
 }
 
+// The options of the boat's network (--nmea, which may come more than once,
+// --nmea-in, --nmea-mode, --pace): nothing when good, else the one line
+// that says what is wrong.
+std::optional<std::string> read_network_option(OptionReader& r, CommandLine& cl) {
+  const std::string& name = r.name;
+  std::string v;
+  NmeaAddress address;
+  std::string problem;
+  if (name == "--nmea") {
+    if (!take_named(r, v)) return "option --nmea needs udp://HOST:PORT or tcp://HOST:PORT";
+    if (!parse_nmea_url(v, address, problem)) return "option --nmea: " + problem;
+    cl.nmea.push_back(v);
+  } else if (name == "--nmea-in") {
+    if (!take_named(r, cl.nmea_in)) return "option --nmea-in needs udp://HOST:PORT";
+    if (!parse_nmea_url(cl.nmea_in, address, problem)) return "option --nmea-in: " + problem;
+    if (address.kind != NmeaAddress::udp)
+      return "option --nmea-in: '" + cl.nmea_in + "' is not udp://HOST:PORT (a TCP plotter sends to --nmea tcp://)";
+  } else if (name == "--nmea-mode") {
+    if (!r.take(v)) return "option --nmea-mode needs simulated or real";
+    if (v != "simulated" && v != "real") return "option --nmea-mode: '" + v + "' is not simulated or real";
+    cl.nmea_real = v == "real";
+  } else {
+    if (!r.take(v)) return "option --pace needs real or a number";
+    double p = 1;
+    if (v != "real") {
+      auto [end, ec] = number_from_chars(v.data(), v.data() + v.size(), p);
+      if (ec != std::errc() || end != v.data() + v.size() || !(p >= 0.01 && p <= 1000))
+        return "option --pace: '" + v + "' is not real or a number 0.01 .. 1000";
+    }
+    cl.pace = p;
+  }
+  return std::nullopt;
+}
+
 // Reads the option r stands on into cl: nothing when it is good, else the
 // one line that says what is wrong. --help, --version and --list-sceneries
 // set the outcome.
@@ -142,11 +177,8 @@ std::optional<std::string> read_option(OptionReader& r, CommandLine& cl, bool& k
     if (!take_named(r, cl.frames)) return "option --frames needs a directory";
   } else if (name == "--sound-log") {
     if (!take_named(r, cl.sound_log)) return "option --sound-log needs a file name";
-  } else if (name == "--nmea") {
-    NmeaAddress address;
-    std::string problem;
-    if (!take_named(r, cl.nmea)) return "option --nmea needs udp://HOST:PORT or tcp://HOST:PORT";
-    if (!parse_nmea_url(cl.nmea, address, problem)) return "option --nmea: " + problem;
+  } else if (name == "--nmea" || name == "--nmea-in" || name == "--nmea-mode" || name == "--pace") {
+    return read_network_option(r, cl);
   } else if (name == "--utc") {
     if (!r.take(v)) return "option --utc needs a time YYYY-MM-DDTHH:MM:SSZ";
     if (!parse_utc(v, cl.utc)) return "option --utc: '" + v + "' is not a UTC time YYYY-MM-DDTHH:MM:SSZ";
@@ -211,6 +243,8 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
     if (auto problem = read_option(r, cl, keys_given)) return fail(*problem);
     if (cl.outcome != CommandLine::run) return cl;
   }
+  if (cl.pace > 0 && !cl.headless) return fail("option --pace needs --headless (a window always runs at the real pace)");
+  if (cl.nmea_real && cl.nmea.empty()) return fail("option --nmea-mode needs --nmea");
   if (!cl.replay.empty()) {
     if (auto problem = replay_clash(cl, keys_given, positional.size())) return fail(*problem);
   } else if (cl.course.empty()) {
@@ -247,11 +281,17 @@ Options:
   --screenshot FILE   write the visible page as PNG at the end
   --frames DIR        write every page shown as DIR/frame-NNNNNN.png
   --sound-log FILE    write every change of the engine tone
-  --nmea URL          NMEA 0183 after every pass: udp://HOST:PORT sends there,
-                      tcp://HOST:PORT serves every client there (port 10110
-                      when left out); the scenery needs its NAME.geo
+  --nmea URL          NMEA 0183 after every pass (and once a second while the
+                      program waits for a key): udp://HOST:PORT sends there (a
+                      broadcast address too), tcp://HOST:PORT serves every client
+                      there and takes its route (port 10110 for UDP, 10111 for
+                      TCP when left out); may be given more than once; the
+                      scenery needs its NAME.geo
+  --nmea-in URL       udp://HOST:PORT: take a plotter's route (APB, RMB, XTE) there
+  --nmea-mode MODE    simulated (fixes marked as a simulator's, the default) or real
+  --pace PACE         headless: real for passes at the real second, N for N times it
   --utc TIME          UTC at the start, YYYY-MM-DDTHH:MM:SSZ (the clock's time;
-                      headless runs 2000-01-01T00:00:00Z)
+                      headless runs 2000-01-01T00:00:00Z); the trace records it
   --record FILE       write the voyage (start, seed, every key) to FILE as it goes
   --replay FILE       sail a recorded voyage again: headless at once, in the window
                       at the real pace (Escape ends it; at its end the keyboard takes over)

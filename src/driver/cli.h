@@ -26,7 +26,10 @@ struct CommandLine {
   std::string screenshot;
   std::string frames;
   std::string sound_log;
-  std::string nmea;       // --nmea URL, checked here, opened at start
+  std::vector<std::string> nmea;  // each --nmea URL, checked here, opened at start
+  std::string nmea_in;            // --nmea-in udp://HOST:PORT
+  bool nmea_real = false;         // --nmea-mode real
+  double pace = 0;                // --pace: 0 as fast as possible, else N x real time
   bool utc_given = false;
   std::int64_t utc = 0;   // --utc, seconds since 1970
   std::string record;  // --record: the voyage file to write as the run goes

@@ -4,6 +4,7 @@
 #include "driver/driver.h"
 #include "pc/keyboard.h"
 #include "scenery/map.h"
+#include "sim/autopilot.h"
 
 namespace vesko {
 namespace {
@@ -30,6 +31,17 @@ namespace {
 // Each group of commands answers whether the pass ends at once, or nothing
 // when the key is not one of its own.
 using Outcome = std::optional<bool>;
+
+// The autopilot's keys; a hand on the rudder takes over from it, and the
+// rudder key then acts as always.
+Outcome autopilot(Sim& sim, int kk) {
+  switch (kk) {
+    case 'A': toggle_route(sim); return false;
+    case 'H': toggle_heading(sim); return false;
+    case ',': case '.': case '<': case '>': case '/': hand_over(sim); return std::nullopt;
+    default: return std::nullopt;
+  }
+}
 
 // The rudder, the sheets and how much of the sails is set.
 Outcome helm_and_sails(Controls& c, int kk) {
@@ -181,6 +193,7 @@ Outcome looking(Sim& sim, Screen& screen, Host& host, int kk) {
 }  // namespace
 
 bool apply_command(Sim& sim, Screen& screen, Host& host, int kk) {
+  if (Outcome o = autopilot(sim, kk)) return *o;
   if (Outcome o = helm_and_sails(sim.ctl, kk)) return *o;
   if (Outcome o = engine(sim.ctl, sim.drv, kk)) return *o;
   if (Outcome o = visibility(sim.ctl, sim.sight, kk)) return *o;

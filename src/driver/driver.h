@@ -3,7 +3,9 @@
 // pass, the engine sound and the main loop.
 
 #include <cstdio>
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -62,8 +64,13 @@ void show_help(const Sim& sim, Screen& screen, Host& host, const LatLonText* whe
 
 // "Aan de grond!" at the top of the view window of the active page.
 void draw_aground(const Sim& sim, Screen& screen);
-// A text framed as that one, centred on line 0 (the top) or 1 below it.
-void draw_top_line(const Sim& sim, Screen& screen, std::string_view text, int line);
+// The autopilot's line at the top of the view window while it is engaged
+// or has something to say (below "Aan de grond!" when both show); true
+// when it drew one.
+bool draw_autopilot(const Sim& sim, Screen& screen);
+// A text framed as "Aan de grond!" is, centred on row 0 of the view
+// window's top line or a row below it.
+void draw_top_line(const Sim& sim, Screen& screen, std::string_view text, int row);
 
 // The timer-tick handler of the engine tone.
 void timer_tick(EngineSound& sound, Host& host);
@@ -94,8 +101,9 @@ class RaceHooks {
   virtual ~RaceHooks() = default;
   // After the world update: the boat was at (x0, y0) km at run time t0 s.
   virtual void stepped(Sim& sim, double x0, double y0, double t0) = 0;
-  // After the view and its "Aan de grond!", on the active page.
-  virtual void drawn(const Sim& sim, Screen& screen) { (void)sim, (void)screen; }
+  // After the view and its top lines ("Aan de grond!", the autopilot's), on
+  // the active page; row is the top line's first free row.
+  virtual void drawn(const Sim& sim, Screen& screen, int row) { (void)sim, (void)screen, (void)row; }
   // After the pass's trace line.
   virtual void traced(const Sim& sim, Trace& trace) { (void)sim, (void)trace; }
   // A key was read (key code, not 0).
@@ -113,6 +121,12 @@ struct RunConfig {
   // Called after every pass that ran the world update, before the page flip
   // (where the trace line is written). For soak runs and tests.
   std::function<void(const Sim&)> after_pass;
+  // Called in every pass before its command (not in the pass of F1): what
+  // came from outside for the autopilot is handed over here.
+  std::function<void(Sim&)> before_command;
+  // The UTC time at the start when the run tells the outside world the
+  // time (--nmea, --utc), for the trace's start line; unset otherwise.
+  std::optional<std::int64_t> utc;
   // The latitude and longitude of a position in km, for the help page;
   // unset or false when the scenery has no geographic reference.
   std::function<bool(double x_km, double y_km, LatLonText&)> latlon;
@@ -125,7 +139,19 @@ struct RunConfig {
 // caller's RAII ends the run in order either way.
 void run_simulation(Sim& sim, Screen& screen, Host& host, const RunConfig& config, Trace* trace);
 
+// The UTC time at the start of a run that tells the outside world the time
+// (--nmea, --utc): given, a headless run's fixed start, or the host's clock.
+std::optional<std::int64_t> run_utc(const CommandLine& cl, Host& host);
+
 struct GeoReference;
+struct NmeaLinkOptions;
+class NmeaLink;
+// The outputs, the input and the mode of --nmea, --nmea-in and --nmea-mode.
+NmeaLinkOptions nmea_options(const CommandLine& cl, const GeoReference& geo);
+// The link wired into the run: its bursts after each pass, the plotter's
+// route before each command, the start's UTC.
+void connect_nmea(NmeaLink& link, RunConfig& config);
+
 // The run that the command line asks for, on a scenery placed on the earth
 // by geo (or not, when it is absent): the part every host's main shares.
 RunConfig run_config(const CommandLine& cl, const GeoReference& geo);

@@ -37,7 +37,7 @@ const std::vector<std::string> key_lines = {
     ", .  < >  roer 5 / 1 graad naar bakboord / stuurboord   /  roer recht",
     "z  fok of grootzeil trimmen      =  schoot helemaal uit (89 graden)",
     "] [  schoot 10 graden uit / in   } {  schoot 2 graden uit / in",
-    ") (  meer / minder zeil, in stappen van 0,2",
+    ") (  meer / minder zeil, per 0,2   A  stuurautomaat: route   H  koers",
     "s  motor aan / uit   d a  langzaam vooruit / achteruit   m  vol / half",
     "x  motorgeluid uit / aan   + - *  tijdstap groter / kleiner / 1 seconde",
     "8 9 6 3 2 1 4 7  kijkrichting, zoals op het numerieke toetsenblok",

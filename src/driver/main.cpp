@@ -39,7 +39,7 @@ int list_sceneries() {
 
 // The machine of a run: a virtual clock headless, else the window.
 std::unique_ptr<Host> make_host(const CommandLine& cl, const Screen& screen) {
-  if (cl.headless) return std::make_unique<VirtualTimeHost>(screen);
+  if (cl.headless) return std::make_unique<VirtualTimeHost>(screen, cl.pace);
 #ifdef VESKO_HAVE_WINDOW
   auto window = std::make_unique<WindowHost>(screen, WindowOptions{cl.scale, cl.fullscreen});
   if (cl.scale > window->scale())

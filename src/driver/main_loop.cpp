@@ -3,6 +3,7 @@
 #include "driver/driver.h"
 #include "panel/panel.h"
 #include "pc/keyboard.h"
+#include "sim/autopilot.h"
 #include "sim/world.h"
 #include "view/view.h"
 
@@ -34,7 +35,7 @@ void run_simulation(Sim& sim, Screen& screen, Host& host, const RunConfig& confi
   d.ind = 0;
   d.et = 0.1;
   sim.sight.smin = 0.0;
-  if (trace) trace->start(sim, seed);
+  if (trace) trace->start(sim, seed, config.utc);
 
   for (;;) {
     double pass_start = host.clock_ms();
@@ -52,8 +53,10 @@ void run_simulation(Sim& sim, Screen& screen, Host& host, const RunConfig& confi
     if (kk != 0) d.ind = 0;
     d.kk = kk;
     if (kk != 0 && config.race) config.race->key(kk);
+    if (config.before_command) config.before_command(sim);
 
     if (!apply_command(sim, screen, host, kk)) {
+      helm_pass(sim);
       const double x0 = sim.boat.xloc, y0 = sim.boat.yloc, t0 = static_cast<double>(sim.clock.tod);
       world_update(sim, rng);
       if (config.race) config.race->stepped(sim, x0, y0, t0);
@@ -62,7 +65,9 @@ void run_simulation(Sim& sim, Screen& screen, Host& host, const RunConfig& confi
       if (sim.sound.sounds.load() == 0) host.nosound();
       lscape(sim, screen, host, rng);
       if (sim.boat.aground) draw_aground(sim, screen);
-      if (config.race) config.race->drawn(sim, screen);
+      int free_row = sim.boat.aground ? 1 : 0;
+      if (draw_autopilot(sim, screen)) ++free_row;
+      if (config.race) config.race->drawn(sim, screen, free_row);
       readouts(sim, screen);
       int walls = sim.vw.tel;
 

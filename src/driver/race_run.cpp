@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "chart/nmea_link.h"
 #include "chart/voyage.h"
 #include "hosts/headless_host.h"
 #include "panel/panel.h"
@@ -124,6 +125,15 @@ GhostTrack sail_ghost(const Scenery& world, const Voyage& voyage, const Course& 
     if (k.kind != KeyToken::shot) keys.push_back(k);
   Screen screen;
   HeadlessHost host(screen, KeyScript(std::move(keys)), HeadlessOptions{});
+  // A voyage that a plotter's route steered takes the route from its file,
+  // as its replay does.
+  NmeaLink link;
+  std::string error;
+  Host* top = &host;
+  if (!voyage.sentences.empty() && link.open(NmeaLinkOptions{}, error)) {
+    link.replay(voyage.sentences);
+    top = &link.host(host, *sim);
+  }
   RunConfig config;
   config.seed = voyage.header.seed;
   config.seed_given = true;
@@ -133,8 +143,9 @@ GhostTrack sail_ghost(const Scenery& world, const Voyage& voyage, const Course& 
   config.grounding = voyage.header.grounding;
   TrackRecorder recorder(track, course, times);
   config.race = &recorder;
+  if (top != &host) config.before_command = [&link](Sim& s) { link.before_command(s); };
   try {
-    run_simulation(*sim, screen, host, config, nullptr);
+    run_simulation(*sim, screen, *top, config, nullptr);
   } catch (const ShutdownRequest&) {
     // its keys used up: the voyage is over
   } catch (const TrackRecorder::Enough&) {
@@ -403,12 +414,12 @@ std::string Race::top_text(const Sim& sim) const {
   return "";
 }
 
-void Race::drawn(const Sim& sim, Screen& screen) {
+void Race::drawn(const Sim& sim, Screen& screen, int row) {
   if (results_shown_) {
     draw_results(sim, screen, "verder");
     return;
   }
-  draw_top_line(sim, screen, top_text(sim), sim.boat.aground ? 1 : 0);
+  draw_top_line(sim, screen, top_text(sim), row);
 }
 
 void Race::traced(const Sim& sim, Trace& trace) {

@@ -45,7 +45,7 @@ class Race : public RaceHooks {
   Race(Course course, RaceTimes times, std::vector<GhostTrack> ghosts);
 
   void stepped(Sim& sim, double x0, double y0, double t0) override;
-  void drawn(const Sim& sim, Screen& screen) override;
+  void drawn(const Sim& sim, Screen& screen, int row) override;
   void traced(const Sim& sim, Trace& trace) override;
   void key(int kk) override;
   void ended(const Sim& sim, Screen& screen, Host& host) override;

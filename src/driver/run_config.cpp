@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <string>
 
+#include "chart/nmea_link.h"
 #include "driver/driver.h"
 #include "scenery/georef.h"
 
@@ -28,6 +29,27 @@ std::string degrees_minutes(double v, char positive, char negative) {
 }
 
 }  // namespace
+
+std::optional<std::int64_t> run_utc(const CommandLine& cl, Host& host) {
+  if (!cl.utc_given && cl.nmea.empty()) return std::nullopt;
+  return cl.utc_given ? cl.utc : cl.headless ? headless_start_utc : host.calendar_seconds();
+}
+
+NmeaLinkOptions nmea_options(const CommandLine& cl, const GeoReference& geo) {
+  NmeaLinkOptions o;
+  std::string problem;
+  for (const std::string& url : cl.nmea) parse_nmea_url(url, o.outputs.emplace_back(), problem);
+  if (!cl.nmea_in.empty()) o.has_input = parse_nmea_url(cl.nmea_in, o.input, problem);
+  o.mode = cl.nmea_real ? NmeaMode::real : NmeaMode::simulated;
+  o.geo = geo;
+  return o;
+}
+
+void connect_nmea(NmeaLink& link, RunConfig& config) {
+  if (config.utc) link.set_start_utc(*config.utc);
+  config.after_pass = [&link](const Sim& s) { link.after_pass(s); };
+  config.before_command = [&link](Sim& s) { link.before_command(s); };
+}
 
 RunConfig run_config(const CommandLine& cl, const GeoReference& geo) {
   RunConfig config;

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "chart/nmea.h"
+#include "chart/nmea_link.h"
 #include "chart/trace.h"
 #include "driver/driver.h"
 #include "driver/race_run.h"
@@ -114,7 +114,8 @@ struct Run {
   std::string scenery_path;
   GeoReference geo;
   std::uint64_t scenery_hash = 0;
-  std::unique_ptr<NmeaOutput> nmea;
+  std::unique_ptr<NmeaLink> nmea;
+  std::vector<VoyageSentence> replay_sentences;  // the route that steered the replayed voyage
   std::unique_ptr<VoyageRecorder> recorder;
   std::unique_ptr<SoundLog> sound_log;
   TraceFile trace;
@@ -128,7 +129,7 @@ std::optional<Failure> read_inputs(Run& r, const Program& program) {
   if (!r.cl.replay.empty()) {
     if (!program.replay_dir.empty() && chdir(program.replay_dir.c_str()) != 0)
       return Failure{"the voyage to replay is missing", 3};
-    if (!read_replay(r.cl.replay, r.cl, r.keys, replay_hash, error)) return Failure{error, 1};
+    if (!read_replay(r.cl.replay, r.cl, r.keys, replay_hash, error, &r.replay_sentences)) return Failure{error, 1};
   } else if (!read_key_script(r.cl, r.keys, error, status)) {
     return Failure{error, status};
   }
@@ -159,11 +160,12 @@ std::optional<Failure> read_inputs(Run& r, const Program& program) {
 // pipe connects its plotters while vesko waits for the pipe's reader.
 std::optional<Failure> open_outputs(Run& r) {
   std::string error;
-  if (!r.cl.nmea.empty()) {
-    NmeaAddress address;
-    parse_nmea_url(r.cl.nmea, address, error);
-    r.nmea = NmeaOutput::open(address, error);
-    if (!r.nmea) return Failure{error, 1};
+  // A voyage that a plotter's route steered takes the route from its file,
+  // with or without outputs of its own.
+  if (!r.cl.nmea.empty() || !r.cl.nmea_in.empty() || !r.replay_sentences.empty()) {
+    r.nmea = std::make_unique<NmeaLink>();
+    if (!r.nmea->open(nmea_options(r.cl, r.geo), error)) return Failure{error, 1};
+    if (!r.cl.replay.empty()) r.nmea->replay(std::move(r.replay_sentences));
   }
   if (!r.cl.record.empty()) r.recorder = std::make_unique<VoyageRecorder>(r.cl.record);
   if (!r.cl.frames.empty()) {
@@ -187,7 +189,9 @@ struct HostChain {
   std::unique_ptr<RecordersHost> recorders;
   std::unique_ptr<ScriptedHost> scripted;
   std::unique_ptr<RecordingHost> recording;
+  Host* linked = nullptr;  // the NMEA link's, around all the others
   Host& top() {
+    if (linked) return *linked;
     if (recording) return *recording;
     return *scripted;
   }
@@ -209,6 +213,10 @@ void build_hosts(Run& r, const Program& program, Screen& screen, HostChain& host
   hosts.scripted = std::make_unique<ScriptedHost>(*hosts.recorders, KeyScript(std::move(r.keys)), end,
                                                   program.replay_over);
   if (r.recorder) hosts.recording = begin_recording(r.cl, *hosts.scripted, *r.recorder, r.scenery_hash);
+  if (r.nmea) {
+    hosts.linked = &r.nmea->host(hosts.top(), *r.sim);
+    r.nmea->record_into(r.recorder.get());
+  }
 }
 
 // The loop, then whatever can still end in order does so: the speaker
@@ -228,12 +236,8 @@ int sail_and_end(Run& r, const Program& program) {
     screen.on_visual_page = [&hosts](int page) { hosts.top().show_page(page); };
     RunConfig config = run_config(r.cl, r.geo);
     config.race = r.race.get();
-    if (r.nmea) {
-      const std::int64_t start_utc = r.cl.utc_given ? r.cl.utc
-                                     : r.cl.headless ? headless_start_utc
-                                                     : hosts.top().calendar_seconds();
-      config.after_pass = [&r, start_utc](const Sim& s) { r.nmea->send(nmea_burst(nmea_fix(s, r.geo, start_utc))); };
-    }
+    config.utc = run_utc(r.cl, hosts.top());
+    if (r.nmea) connect_nmea(*r.nmea, config);
     run_simulation(*r.sim, screen, hosts.top(), config, r.trace.trace.get());
   } catch (const ShutdownRequest&) {
     // The window closed, a signal arrived or the key script is used up: the
@@ -247,6 +251,9 @@ int sail_and_end(Run& r, const Program& program) {
   } catch (const RunError& e) {
     keep(e);
   }
+  // The link lets its host go before the hosts inside it close.
+  const std::string nmea_in = r.nmea ? r.nmea->finish() : "";
+  hosts.linked = nullptr;
   hosts.close();
   if (r.recorder) {
     try {
@@ -261,6 +268,7 @@ int sail_and_end(Run& r, const Program& program) {
     keep(RunError(error, 1));
   if (!r.cl.screenshot.empty() && !write_page_png(r.cl.screenshot, screen.page_pixels(screen.visualpage()), error))
     keep(RunError(error, 1));
+  if (!nmea_in.empty()) std::fprintf(stderr, "vesko: %s\n", nmea_in.c_str());
   if (failure) return report_failure(failure->what(), failure->status);
   return 0;
 }

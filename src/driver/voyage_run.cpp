@@ -6,7 +6,7 @@
 namespace vesko {
 
 bool read_replay(const std::string& path, CommandLine& cl, std::vector<KeyToken>& keys,
-                 std::uint64_t& scenery_hash, std::string& error) {
+                 std::uint64_t& scenery_hash, std::string& error, std::vector<VoyageSentence>* sentences) {
   Voyage voyage;
   if (!read_voyage(path, voyage, error)) return false;
   const VoyageHeader& h = voyage.header;
@@ -29,6 +29,7 @@ bool read_replay(const std::string& path, CommandLine& cl, std::vector<KeyToken>
   cl.countdown_given = !h.course.empty();
   scenery_hash = h.scenery_hash;
   keys = std::move(voyage.keys);
+  if (sentences) *sentences = std::move(voyage.sentences);
   return true;
 }
 

@@ -19,7 +19,7 @@ namespace vesko {
 // the hash its scenery must have. False with a one-line reason when the file
 // cannot be read, is damaged, or another version recorded it.
 bool read_replay(const std::string& path, CommandLine& cl, std::vector<KeyToken>& keys,
-                 std::uint64_t& scenery_hash, std::string& error);
+                 std::uint64_t& scenery_hash, std::string& error, std::vector<VoyageSentence>* sentences = nullptr);
 
 // The hash of the run's scenery file when the run replays or records (0
 // otherwise). False with a one-line reason when the file cannot be read,

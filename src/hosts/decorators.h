@@ -31,6 +31,7 @@ class HostDecorator : public Host {
   double clock_ms() override { return inner_.clock_ms(); }
   void start_tick(std::function<void()> handler) override { inner_.start_tick(std::move(handler)); }
   void stop_tick() override { inner_.stop_tick(); }
+  void while_waiting(std::function<void()> idle) override { inner_.while_waiting(std::move(idle)); }
   void show_page(int page) override { inner_.show_page(page); }
   void shot(const std::string& file) override { inner_.shot(file); }
   void finish() override { inner_.finish(); }

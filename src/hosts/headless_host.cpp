@@ -1,5 +1,8 @@
 #include "hosts/headless_host.h"
 
+#include <algorithm>
+#include <thread>
+
 #include "hosts/shutdown.h"
 
 namespace vesko {
@@ -29,6 +32,23 @@ void VirtualTimeHost::delay_ms(int ms) {
     if (tick_) tick_();
   }
   now_ms_ = end;
+  if (pace_ > 0) {
+    // Each virtual instant has its real one, counted from a start, so the
+    // pace never drifts. After a stall (a reader that held the trace back)
+    // the run goes on from where it is rather than racing to catch up: a
+    // plotter would take the burst of fixes for nonsense.
+    using namespace std::chrono;
+    auto real = [this](std::int64_t ms) {
+      return started_ + duration_cast<steady_clock::duration>(duration<double, std::milli>(ms / pace_));
+    };
+    const auto now = steady_clock::now();
+    if (now > real(end) + milliseconds(250)) started_ += now - real(end);
+    const auto due = real(end);
+    while (steady_clock::now() < due) {
+      std::this_thread::sleep_until(std::min(due, steady_clock::now() + milliseconds(250)));
+      if (shutdown_requested()) throw ShutdownRequest();
+    }
+  }
 }
 
 }  // namespace vesko

@@ -3,6 +3,7 @@
 // take no real time and timer ticks fire at their exact virtual instants, the
 // speaker written to a log, pages written to PNG files on request.
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -17,9 +18,12 @@ namespace vesko {
 // The machine of a headless run, without a keyboard: its clock is virtual,
 // the speaker is only remembered, and nothing is shown. A key is never typed
 // on it: a read has nothing to wait for and ends the run.
+//
+// With a pace N > 0 a virtual second takes 1/N of a real one (1: the real
+// pace), for a feed to the outside without a display.
 class VirtualTimeHost : public Host {
  public:
-  explicit VirtualTimeHost(const Screen& screen) : screen_(screen) {}
+  explicit VirtualTimeHost(const Screen& screen, double pace = 0) : screen_(screen), pace_(pace) {}
 
   bool key_waiting() override;
   int read_key() override;
@@ -44,17 +48,20 @@ class VirtualTimeHost : public Host {
   std::int64_t ticks_ = 0;   // ticks fired so far
   std::function<void()> tick_;
   int hz_ = 0;
+  double pace_ = 0;
+  std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
 };
 
 struct HeadlessOptions {
   std::string frames_dir;  // every page that becomes visible, as frame-NNNNNN.png
   std::string sound_log;   // every change of the speaker, as "<ms> <hz>" or "<ms> off"
+  double pace = 0;         // 0: as fast as the program can; else the clock's pace (--pace)
 };
 
 namespace detail {
 struct HeadlessParts {
   HeadlessParts(const Screen& screen, HeadlessOptions& o)
-      : machine(screen),
+      : machine(screen, o.pace),
         recorders(machine, screen, std::move(o.frames_dir), std::make_unique<SoundLog>(o.sound_log)) {}
   VirtualTimeHost machine;
   RecordersHost recorders;

@@ -219,6 +219,7 @@ struct WindowHost::Impl {
 
   const Screen& screen;
   KeyBuffer keys;
+  std::function<void()> idle;
   const Clock::time_point started = Clock::now();
 
   bool sdl_video = false;
@@ -724,7 +725,9 @@ int WindowHost::read_key() {
   m.check_quit();
   for (;;) {
     if (const auto code = m.keys.take()) return *code;
-    m.wait_events(signal_check_ms);
+    if (m.idle) m.idle();
+    // Woken often enough for the idle work to keep its second.
+    m.wait_events(m.idle ? 100 : signal_check_ms);
     m.refresh(false);
     m.check_quit();
   }
@@ -745,6 +748,8 @@ void WindowHost::delay_ms(int ms) {
   }
   std::this_thread::sleep_until(end);  // the last fraction of a millisecond
 }
+
+void WindowHost::while_waiting(std::function<void()> idle) { impl_->idle = std::move(idle); }
 
 double WindowHost::clock_ms() {
   return std::chrono::duration<double, std::milli>(Clock::now() - impl_->started).count();

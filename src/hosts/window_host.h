@@ -38,6 +38,7 @@ class WindowHost : public Host {
   double clock_ms() override;
   void start_tick(std::function<void()> handler) override;
   void stop_tick() override;
+  void while_waiting(std::function<void()> idle) override;
   void show_page(int page) override;
   void shot(const std::string& file) override;
   // Closes the window and the sound card.

@@ -57,6 +57,12 @@ class Host {
   }
   void nosound() { speaker(0); }
 
+  // Called now and then, on the program's thread, while a key read waits
+  // for a key (the map, the pause, the help page, the dialog): for what must
+  // go on while the simulation stands, as the NMEA feed. Null stops it. Only
+  // a host whose reads wait in real time calls it.
+  virtual void while_waiting(std::function<void()> idle) { (void)idle; }
+
   // The visible page changed (or must be shown again).
   virtual void show_page(int page) = 0;
 

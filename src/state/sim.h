@@ -153,6 +153,29 @@ struct Driver {
   double fuel = 0;            // reserve: nothing changes it
 };
 
+// The autopilot: off, steering the chart plotter's route (key A) or holding
+// a heading (key H). Its helmsman moves the rudder as the rudder keys do; a
+// rudder key takes over by hand. The route is what the plotter last said,
+// handed over by the chart side once checked.
+struct Autopilot {
+  enum Mode { off, route, heading };
+  // A line the view shows for a few passes after the autopilot gave up or
+  // would not engage.
+  enum Notice { none, no_route, route_lost, arrived };
+  Mode mode = off;
+  bool used = false;       // engaged at least once in this voyage
+  double target = 0;       // the heading to hold, compass degrees
+  double integral = 0;     // the helmsman's memory of a standing error, degrees of rudder
+  bool route_known = false;  // a route came and has not gone stale
+  bool has_bearing = false;
+  double bearing = 0;      // to the destination from the boat, compass degrees
+  double xte_nm = 0;       // cross-track error; > 0: the route lies to starboard
+  double range_nm = -1;    // to the destination; -1 unknown
+  bool arrival = false;    // the plotter says the boat has arrived
+  Notice notice = none;
+  int notice_passes = 0;
+};
+
 // The two words the timer tick reads while the main loop writes them.
 struct EngineSound {
   std::atomic<int> sounds{1};
@@ -217,6 +240,7 @@ struct Sim : World, Yacht {
   Fleet fleet;
   Driver drv;
   EngineSound sound;
+  Autopilot helm;
   WindowTable rmcoor = start_windows;
   int page = 0;  // page being drawn; the other is shown
 };

@@ -549,9 +549,8 @@ bool read_small_file(const std::string& path, std::string& bytes, std::string& e
 }
 
 bool standard_output_written(std::string& error) {
-  // A text longer than the stream's buffer went out in part while it was
-  // printed; a write that failed then left its reason in errno, and the
-  // flush after it may fail without one.
+  // A text longer than the stream's buffer was partly written already, and
+  // the write that failed then left its reason in errno.
   const int earlier = std::ferror(stdout) ? errno : 0;
   errno = 0;
   if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return true;

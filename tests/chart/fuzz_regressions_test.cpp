@@ -33,3 +33,17 @@ TEST(ChartFuzzInputs, KeepEveryRule) {
 
 }  // namespace
 }  // namespace vesko::fuzz
+
+#include "../../fuzz/route_check.h"
+
+namespace vesko::fuzz {
+namespace {
+
+TEST(RouteFuzzInputs, KeepEveryRule) {
+  const auto inputs = stored_inputs(VESKO_SOURCE_DIR, "route");
+  ASSERT_FALSE(inputs.empty()) << "no stored inputs under " << VESKO_SOURCE_DIR << "/fuzz";
+  for (const StoredInput& in : inputs) EXPECT_EQ(check_route(in.bytes.data(), in.bytes.size()), "") << in.path;
+}
+
+}  // namespace
+}  // namespace vesko::fuzz

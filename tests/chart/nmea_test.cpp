@@ -38,7 +38,7 @@ TEST(NmeaFormat, PositionsArePaddedRoundedAndCarried) {
     sim.boat.xloc = sim.boat.yloc = 0;
     std::string burst = nmea_burst(nmea_fix(sim, {true, c.lat, c.lon, c.lat}, headless_start_utc));
     auto lines = nmea_check::split(burst);
-    ASSERT_EQ(lines.size(), 10u);
+    ASSERT_EQ(lines.size(), 17u);
     for (const std::string& l : lines) EXPECT_EQ(nmea_check::problem(l), "") << l;
     const std::string want = std::string(c.want_lat) + "," + c.want_lon;
     EXPECT_NE(lines[0].find("," + want + ","), std::string::npos) << lines[0];
@@ -96,42 +96,67 @@ TEST(NmeaFix, WindAnglesSayWhereTheWindComesFrom) {
     EXPECT_NEAR(f.apparent_speed, c.apparent_speed, 1e-3);
     EXPECT_NEAR(f.true_angle, c.true_angle, 1e-3);
     EXPECT_NEAR(f.true_speed, c.true_speed, 1e-3);
-    EXPECT_NEAR(f.wind_direction, c.direction, 1e-9);
-    EXPECT_EQ(f.wind_speed, 10);
+    // The true wind from north is the one over the water, as MWV's.
+    EXPECT_NEAR(std::remainder(f.true_direction - (c.true_angle + c.skoers), 360.0), 0, 1e-3);
+    if (c.ycor == 0) {
+      EXPECT_NEAR(f.true_direction, c.direction, 1e-9);
+    }
+    EXPECT_EQ(f.ground_wind_speed, 10);
     EXPECT_NEAR(f.course_ground, c.cog, 1e-3);
     EXPECT_NEAR(f.speed_ground, c.sog, 1e-9);
   }
 }
 
-TEST(NmeaBurst, TenSoundSentencesInOrderWithTheValuesOfThePass) {
+TEST(NmeaBurst, SeventeenSoundSentencesInOrderWithTheValuesOfThePass) {
   auto sim = sailing(359.96, 0, 5, 0, 0, 90);
-  sim->boat.vl = -1.5;  // astern: the log reads negative
+  sim->boat.vl = -1.5;  // astern: the log reads positive, VBW negative
+  sim->boat.vd = 0.25;  // to port
+  sim->boat.omega = -0.5;
+  sim->boat.helling = -12.34;  // over to port
   sim->ctl.rud = -25;   // to port
   sim->ctl.rpm = 1200;
+  sim->ctl.mot = -1;
   sim->clock.tod = 86400 + 3661;  // a day, an hour, a minute and a second in
-  std::string burst = nmea_burst(nmea_fix(*sim, ned, headless_start_utc));
-  auto lines = nmea_check::split(burst);
-  const char* order[] = {"GPRMC", "GPGGA", "GPVTG", "IIHDT", "IIVHW", "WIMWV", "WIMWV", "WIMWD", "IIRSA", "IIRPM"};
-  ASSERT_EQ(lines.size(), 10u) << burst;
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    EXPECT_EQ(nmea_check::problem(lines[i]), "") << lines[i];
-    EXPECT_EQ(nmea_check::fields(lines[i])[0], order[i]);
+  NmeaFix fix = nmea_fix(*sim, ned, headless_start_utc);
+  fix.log_m = 1852 * 2.5;
+  for (NmeaMode mode : {NmeaMode::simulated, NmeaMode::real}) {
+    const bool simulated = mode == NmeaMode::simulated;
+    auto lines = nmea_check::split(nmea_burst(fix, mode));
+    const char* order[] = {"GPGGA", "GPRMC", "GPVTG", "IIHDT", "IIHDG", "IIVHW", "IIVBW", "IIVLW", "IIROT",
+                           "IIXDR", "WIMWV", "WIMWV", "WIMWD", "WIMDA", "IIRSA", "IIRPM", "IIXDR"};
+    ASSERT_EQ(lines.size(), std::size(order));
+    std::vector<std::vector<std::string>> f;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      EXPECT_EQ(nmea_check::problem(lines[i]), "") << lines[i];
+      f.push_back(nmea_check::fields(lines[i]));
+      EXPECT_EQ(f[i][0], order[i]);
+    }
+    EXPECT_EQ(f[0][6], simulated ? "8" : "1") << "GGA fix quality";
+    auto& rmc = f[1];
+    EXPECT_EQ(rmc[1], "010101.00");
+    EXPECT_EQ(rmc[2], "A");
+    EXPECT_EQ(rmc[3] + "," + rmc[4] + "," + rmc[5] + "," + rmc[6], "5258.7380,N,00445.2986,E");
+    EXPECT_EQ(rmc[7], "9.72");  // 5 m/s in knots
+    EXPECT_EQ(rmc[8], "0.0");
+    EXPECT_EQ(rmc[9], "020100");
+    EXPECT_EQ(rmc[10], "") << "the magnetic variation of RMC is left as it was";
+    EXPECT_EQ(rmc[12], simulated ? "S" : "A");
+    EXPECT_EQ(f[2][9], simulated ? "S" : "A") << "VTG mode";
+    EXPECT_EQ(f[3][1], "0.0") << "359.96 rounds to 0.0, never 360.0";
+    EXPECT_EQ(lines[4], nmea_sentence("IIHDG,0.0,,,0.0,E"));
+    EXPECT_EQ(f[5][5], "2.92") << "VHW has no sign";
+    EXPECT_EQ(lines[6], nmea_sentence("IIVBW,-2.92,-0.49,A,9.72,0.01,A")) << "ahead and across (starboard +)";
+    EXPECT_EQ(lines[7], nmea_sentence("IIVLW,2.500,N,2.500,N"));
+    EXPECT_EQ(lines[8], nmea_sentence("IIROT,-30.0,A")) << "degrees a minute, to port negative";
+    EXPECT_EQ(lines[9], nmea_sentence("IIXDR,A,-12.3,D,ROLL"));
+    EXPECT_EQ(f[10][2], "R");
+    EXPECT_EQ(f[11][2], "T");
+    EXPECT_EQ(f[12][5], f[11][3]) << "MWD's speed is MWV true's";
+    EXPECT_EQ(f[13][13] + "," + f[13][17] + "," + f[13][19], ",19.44,10.00") << "MDA: the ground wind's speed only";
+    EXPECT_EQ(f[14][1], "-25.0");
+    EXPECT_EQ(lines[15], nmea_sentence("IIRPM,E,0,1200.0,-100,A")) << "engine 0, astern";
+    EXPECT_EQ(lines[16], nmea_sentence("IIXDR,G,-1,,GEAR#0"));
   }
-  auto rmc = nmea_check::fields(lines[0]);
-  EXPECT_EQ(rmc[1], "010101.00");
-  EXPECT_EQ(rmc[2], "A");
-  EXPECT_EQ(rmc[3] + "," + rmc[4] + "," + rmc[5] + "," + rmc[6], "5258.7380,N,00445.2986,E");
-  EXPECT_EQ(rmc[7], "9.72");  // 5 m/s in knots
-  EXPECT_EQ(rmc[8], "0.0");
-  EXPECT_EQ(rmc[9], "020100");
-  EXPECT_EQ(rmc[10], "") << "the magnetic variation is unknown";
-  EXPECT_EQ(nmea_check::fields(lines[3])[1], "0.0") << "359.96 rounds to 0.0, never 360.0";
-  EXPECT_EQ(nmea_check::fields(lines[4])[5], "-2.92");
-  EXPECT_EQ(nmea_check::fields(lines[5])[2], "R");
-  EXPECT_EQ(nmea_check::fields(lines[6])[2], "T");
-  EXPECT_EQ(nmea_check::fields(lines[7])[7], "10.00");
-  EXPECT_EQ(nmea_check::fields(lines[8])[1], "-25.0");
-  EXPECT_EQ(nmea_check::fields(lines[9])[3], "1200.0");
 }
 
 TEST(NmeaOptions, UtcTimesAndAddresses) {
@@ -153,7 +178,7 @@ TEST(NmeaOptions, UtcTimesAndAddresses) {
     int port;
   } cases[] = {
       {"udp://127.0.0.1:10110", true, NmeaAddress::udp, "127.0.0.1", 10110},
-      {"tcp://localhost", true, NmeaAddress::tcp, "localhost", 10110},
+      {"tcp://localhost", true, NmeaAddress::tcp, "localhost", 10111},  // beside a Signal K server
       {"tcp://[::1]:2000", true, NmeaAddress::tcp, "::1", 2000},
       {"udp://[::1]", true, NmeaAddress::udp, "::1", 10110},
       {"http://127.0.0.1:80", false, {}, "", 0},

@@ -141,6 +141,42 @@ TEST(VoyageRecorder, AFullDiskLeavesTheVoyageOfTheStepsBefore) {
     EXPECT_TRUE(parse_voyage(now, v, error)) << error << "\n" << now.substr(now.size() - 40);
   }
   std::signal(SIGXFSZ, old_signal);
+}
+
+// The route sentences the autopilot took stand among the keys where they
+// came, each after the key tests and reads before it; read back, each has
+// that count, so that a replay hands it over at the same moment.
+TEST(VoyageRecorder, RouteSentencesStandWhereTheyCameAndReadBackWithTheirCount) {
+  const std::string path = temp_file("sentences");
+  VoyageRecorder r(path);
+  r.begin(header);
+  const std::string apb = "$IIAPB,A,A,0.005,R,N,V,V,45,M,,46,M,46,M*28";
+  std::size_t at = 0;
+  const std::string events = "kAtt";
+  while (at < events.size()) feed(r, events, at);
+  r.sentence(apb);  // in the pass of the second empty test, which counts now
+  r.asking();       // the next test: no second count of the one before
+  r.found_none();
+  r.sentence("lost");
+  r.asking();
+  r.read('H');
+  r.close();
+  const std::string text = slurp(path);
+  EXPECT_EQ(text, header_text + "A\n{wait 2}\n{nmea " + apb + "}\n{wait 1}\n{nmea lost}\nH\nend\n");
+  Voyage v;
+  std::string error;
+  ASSERT_TRUE(parse_voyage(text, v, error)) << error;
+  ASSERT_EQ(v.sentences.size(), 2u);
+  EXPECT_EQ(v.sentences[0].at, 3);
+  EXPECT_EQ(v.sentences[0].text, apb);
+  EXPECT_EQ(v.sentences[1].at, 4);
+  EXPECT_EQ(v.sentences[1].text, "lost");
+  ASSERT_EQ(v.keys.size(), 4u) << "A, two waits' token, one wait, H";
+  // A voyage without any reads as before; a damaged line is refused.
+  ASSERT_TRUE(parse_voyage(header_text + "s\n{wait 3}))\nend\n", v, error)) << error;
+  EXPECT_TRUE(v.sentences.empty());
+  EXPECT_FALSE(parse_voyage(header_text + "{nmea $IIXTE\nend\n", v, error));
+  EXPECT_NE(error.find("line 9"), std::string::npos) << error;
   std::filesystem::remove(path);
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "chart/nmea_link.h"
 #include "chart/trace.h"
 #include "driver/race_run.h"
 #include "driver/voyage_run.h"
@@ -40,7 +41,8 @@ std::string temp_file(const std::string& name) {
   return testing::TempDir() + "/vesko-race-" + name + "-" + std::to_string(getpid());
 }
 
-// A voyage file as --record writes one, with these keys.
+// A voyage file as --record writes one, with these keys (and lines of
+// route sentences among them).
 std::string write_voyage(const std::string& name, const std::string& keys) {
   VoyageHeader h;
   h.version = VESKO_VERSION;
@@ -70,17 +72,23 @@ std::vector<std::pair<double, double>> positions(const std::vector<std::string>&
 std::vector<std::string> replay(const std::string& voyage) {
   CommandLine cl;
   std::vector<KeyToken> keys;
+  std::vector<VoyageSentence> sentences;
   std::uint64_t hash = 0;
   std::string error;
-  EXPECT_TRUE(read_replay(voyage, cl, keys, hash, error)) << error;
+  EXPECT_TRUE(read_replay(voyage, cl, keys, hash, error, &sentences)) << error;
   auto sim = std::make_unique<Sim>();
   sim->world = scenery();
   Screen screen;
   HeadlessHost host(screen, KeyScript(std::move(keys)), HeadlessOptions{});
+  NmeaLink link;
+  EXPECT_TRUE(link.open(nmea_options(cl, GeoReference{}), error)) << error;
+  link.replay(std::move(sentences));
+  RunConfig config = run_config(cl, GeoReference{});
+  connect_nmea(link, config);
   std::vector<std::string> lines;
   Trace trace([&](std::string_view l) { lines.emplace_back(l); });
   try {
-    run_simulation(*sim, screen, host, run_config(cl, GeoReference{}), &trace);
+    run_simulation(*sim, screen, link.host(host, *sim), config, &trace);
   } catch (const ShutdownRequest&) {
   }
   return lines;
@@ -94,13 +102,19 @@ TEST(Ghosts, EachSailsPassForPassAsItsOwnReplay) {
   const RaceTimes times{60, 0};
   // A voyage that turns, trims, looks about and takes a radio bearing, so
   // that its own random draws and its view's shore distance differ from
-  // another yacht's.
-  const std::string keys = "dm{wait 20}.....{wait 30}/r5{wait 40}z)))]]{wait 30}4{wait 60}g{wait 20}";
+  // another yacht's, and sails a plotter's route for a while.
+  const std::string keys =
+      "dm{wait 20}.....{wait 30}/r5{wait 40}z)))]]{wait 30}4{wait 60}g{wait 20}\n"
+      "{nmea $GPAPB,A,A,0.010,R,N,V,V,200.0,T,WP1,200.0,T,200.0,T*39}\nA{wait 45}";
   const std::string path = write_voyage("ghost", keys);
   Voyage voyage;
   ASSERT_TRUE(read_voyage(path, voyage, error)) << error;
 
-  const auto replayed = positions(replay(path));
+  ASSERT_EQ(voyage.sentences.size(), 1u);
+  const auto replay_trace = replay(path);
+  const auto replayed = positions(replay_trace);
+  EXPECT_NE(replay_trace[replay_trace.size() - 10].find("\"autopilot\": 1"), std::string::npos)
+      << "the route did not steer";
   const GhostTrack track = sail_ghost(world, voyage, course, times);
   ASSERT_EQ(track.passes.size(), replayed.size());
   for (std::size_t i = 0; i < replayed.size(); ++i) {

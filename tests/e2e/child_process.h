@@ -120,6 +120,22 @@ inline int connect_loopback(int port, double timeout_s, int receive_buffer = 0) 
   return -1;
 }
 
+// Whether a TCP socket listens on the port of 127.0.0.1 or any address, as
+// the kernel lists them: waiting for that connects to nothing.
+inline bool tcp_listening(int port) {
+  std::FILE* f = std::fopen("/proc/net/tcp", "r");
+  if (!f) return false;
+  char line[512];
+  bool found = false;
+  while (!found && std::fgets(line, sizeof line, f)) {
+    unsigned local_port = 0, state = 0;
+    if (std::sscanf(line, " %*d: %*8s:%x %*8s:%*x %x", &local_port, &state) == 2)
+      found = static_cast<int>(local_port) == port && state == 0x0A;
+  }
+  std::fclose(f);
+  return found;
+}
+
 // Reads from fd into text until done(text) or the time is up; false when the
 // peer closed or the time ran out first.
 template <class Done>

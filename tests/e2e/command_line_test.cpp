@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "child_process.h"
 #include "run_vesko.h"
 
 namespace vesko::e2e {
@@ -72,6 +73,14 @@ TEST(CommandLine, BadOptionsExitWithStatusTwoAndOneLine) {
       {{"--nmea", "http://127.0.0.1:10110"}, "--nmea"},
       {{"--nmea", "udp://127.0.0.1:99999"}, "--nmea"},
       {{"--nmea"}, "--nmea"},
+      {{"--nmea", "udp://127.0.0.1:9", "--nmea", "tcp://h:0"}, "--nmea"},  // each one checked
+      {{"--nmea-in", "tcp://127.0.0.1:9"}, "--nmea-in"},                   // UDP only
+      {{"--nmea-in"}, "--nmea-in"},
+      {{"--nmea", "udp://127.0.0.1:9", "--nmea-mode", "fake"}, "--nmea-mode"},
+      {{"--nmea-mode", "real"}, "--nmea-mode"},                             // needs --nmea
+      {{"--headless", "--pace", "0"}, "--pace"},
+      {{"--headless", "--pace", "fast"}, "--pace"},
+      {{"--pace", "real"}, "--pace"},                                       // headless only
       {{"--utc", "2024-02-30T00:00:00Z"}, "--utc"},
       {{"--record"}, "--record"},
       {{"--replay="}, "--replay"},
@@ -149,6 +158,11 @@ TEST(CommandLine, NmeaNeedsTheSceneryOnTheEarthAndItsAddress) {
   EXPECT_NE(busy.err.find("cannot listen"), std::string::npos) << busy.err;
   EXPECT_EQ(lines_of(busy.err).size(), 1u) << busy.err;
   EXPECT_EQ(sail({"--nmea", "udp://127.0.0.1:9"}).status, 0);
+  // Several outputs, the input beside them, and broadcast.
+  EXPECT_EQ(sail({"--nmea", "udp://127.0.0.1:9", "--nmea", "udp://127.255.255.255:9", "--nmea-in",
+                  "udp://127.0.0.1:" + std::to_string(free_port(SOCK_DGRAM)), "--nmea-mode=real"})
+                .status,
+            0);
 }
 
 TEST(CommandLine, StartCoordinatesAreReadAsIntegers) {

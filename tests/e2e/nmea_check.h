@@ -62,8 +62,9 @@ inline std::string problem(std::string_view s) {
   std::snprintf(want, sizeof want, "%02X", sum);
   if (s.substr(star + 1, 2) != want) return "checksum " + std::string(s.substr(star + 1, 2)) + ", not " + want;
   static const std::map<std::string, std::size_t> counts = {
-      {"GPRMC", 13}, {"GPGGA", 15}, {"GPVTG", 10}, {"IIHDT", 3},  {"IIVHW", 9},
-      {"WIMWV", 6},  {"WIMWD", 9},  {"IIRSA", 5},  {"IIRPM", 6},
+      {"GPRMC", 13}, {"GPGGA", 15}, {"GPVTG", 10}, {"IIHDT", 3}, {"IIHDG", 6}, {"IIVHW", 9},
+      {"IIVBW", 7},  {"IIVLW", 5},  {"IIROT", 3},  {"IIXDR", 5}, {"WIMWV", 6}, {"WIMWD", 9},
+      {"WIMDA", 21}, {"IIRSA", 5},  {"IIRPM", 6},
   };
   auto f = fields(s);
   auto it = counts.find(f[0]);

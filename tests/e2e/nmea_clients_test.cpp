@@ -34,7 +34,8 @@ const std::string voyage_keys = "dm)z))]]]]+++++++++{wait 130}";
 struct Pass {
   long tod = 0;
   double x = 0, y = 0, skoers = 0, vl = 0, wkoers = 0;
-  int rud = 0, rpm = 0;
+  int rud = 0, rpm = 0, mot = 0;
+  double dt = 1, omega = 0, helling = 0;
   double gx = 0, gy = 0;  // over the ground, m/s, from the step's displacement
   double wx = 0, wy = 0;  // through the water, m/s, from vl, vd and the heading
 };
@@ -63,7 +64,11 @@ Voyage read_voyage(const std::string& trace_text) {
     p.wkoers = num(l, "wkoers");
     p.rud = std::stoi(field(l, "rud"));
     p.rpm = std::stoi(field(l, "rpm"));
+    p.mot = std::stoi(field(l, "mot"));
+    p.omega = num(l, "omega");
+    p.helling = num(l, "helling");
     double dt = num(l, "dt"), vd = num(l, "vd");
+    p.dt = dt;
     p.gx = (p.x - px) * 1000 / dt;
     p.gy = (p.y - py) * 1000 / dt;
     // Along the heading and, for positive vd, to port of it.
@@ -196,71 +201,92 @@ std::string sail_paced(const std::string& dir, const std::string& nmea, const st
 
 std::string udp_to(int port) { return "udp://127.0.0.1:" + std::to_string(port); }
 
-TEST(NmeaClients, GpsdFollowsTheVoyageOnTheChart) {
+// gpsd takes every fix of a paced headless run at once from two outputs of
+// one run: UDP to the loopback's broadcast address (which needs
+// SO_BROADCAST, as 255.255.255.255 on a boat's network does) and TCP, where
+// gpsd connects as a client. The run is paced at eight times the real
+// second (120 passes in 15 s) so that the test stays short; the pacing
+// itself is that of --pace real.
+TEST(NmeaClients, GpsdTakesEveryFixOfAPacedRunOverUdpBroadcastAndTcp) {
   std::string dir = work_dir("gpsd");
-  int udp = free_port(SOCK_DGRAM), tcp = free_port(SOCK_STREAM);
-  // Debian installs it in /usr/sbin, which a user's PATH may leave out.
-  const std::string gpsd_exe = access("/usr/sbin/gpsd", X_OK) == 0 ? "/usr/sbin/gpsd" : "gpsd";
-  Child gpsd({gpsd_exe, "-N", "-n", "-D", "2", "-S", std::to_string(tcp), "-F", dir + "/gpsd.sock",
-              "udp://127.0.0.1:" + std::to_string(udp)},
-             dir + "/gpsd.log");
-  int fd = connect_loopback(tcp, 10);
-  ASSERT_GE(fd, 0) << "gpsd does not answer on port " << tcp << ": " << slurp(dir + "/gpsd.log");
-  const std::string watch = "?WATCH={\"enable\":true,\"json\":true};";
-  ASSERT_EQ(write(fd, watch.data(), watch.size()), static_cast<ssize_t>(watch.size()));
-  std::string reports;
-  // Sentences sent before gpsd confirms the watch are lost to it.
-  ASSERT_TRUE(read_until(fd, reports, 10, [](const std::string& t) { return t.find("\"class\":\"WATCH\"") != std::string::npos; }))
-      << reports;
-
-  // A position 10 deg S with a damaged checksum first: gpsd must drop it, or
-  // its taking the voyage's sentences would prove nothing about theirs.
-  std::string damaged = with_bad_checksum("GPRMC,120000.00,A,1000.0000,S,00445.0000,E,1.00,90.0,010624,,,A");
-  {
-    int s = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in a = loopback(udp);
-    sendto(s, damaged.data(), damaged.size(), 0, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    close(s);
-  }
-
+  const int udp = free_port(SOCK_DGRAM), tcp = free_port(SOCK_STREAM), gpsd_port = free_port(SOCK_STREAM);
+  const std::string udp_url = "udp://127.255.255.255:" + std::to_string(udp);
+  const std::string tcp_url = "tcp://127.0.0.1:" + std::to_string(tcp);
+  TracePipe pipe(dir + "/trace.fifo");
   // 2024: gpsd reads a date before its own release as a GPS week rollover
   // and moves it 1024 weeks on, so the headless default would not come back.
   const std::int64_t start = 1717243200;  // 2024-06-01T12:00:00Z
-  // gpsd reports a pass's fix at the latest when the next pass begins a new
-  // cycle: at pass k, wait for the report of pass k - 2.
-  std::vector<long> tods;
-  bool in_step = true;
-  std::string trace = sail_paced(dir, udp_to(udp), {"--utc", "2024-06-01T12:00:00Z"}, nullptr,
-                                 [&](std::size_t passes, const std::string& line) {
-                                   tods.push_back(std::stol(field(line, "tod")));
-                                   if (passes < 3 || !in_step) return;
-                                   const std::string time = "\"time\":\"" + utc_text(start + tods[passes - 3]);
-                                   in_step = read_until(fd, reports, 10, [&](const std::string& t) {
-                                     return t.find(time) != std::string::npos;
-                                   });
-                                 });
-  EXPECT_TRUE(in_step) << "gpsd fell behind";
-  read_until(fd, reports, 1, [](const std::string&) { return false; });  // the last reports
-  Voyage v = read_voyage(trace);
-  ASSERT_GT(v.passes.size(), 100u);
-  ASSERT_GE(v.passes.back().tod, 600);
+  Child vesko({VESKO_EXE, "--headless", "--no-title", "--seed", "3", "--keys", "dm)z))]]]]{wait 118}", "--trace",
+               pipe.path(), "--utc", "2024-06-01T12:00:00Z", "--pace", "8", "--nmea", udp_url, "--nmea", tcp_url},
+              dir + "/vesko.log", dir);
+  // vesko opens its sockets and waits for the trace's reader: gpsd binds
+  // the broadcast address and connects to the TCP server first (a device
+  // that refuses it at its start it gives up on).
+  for (int i = 0; i < 1000 && !tcp_listening(tcp); ++i) usleep(10000);
+  ASSERT_TRUE(tcp_listening(tcp)) << slurp(dir + "/vesko.log");
+  const std::string gpsd_exe = access("/usr/sbin/gpsd", X_OK) == 0 ? "/usr/sbin/gpsd" : "gpsd";
+  Child gpsd({gpsd_exe, "-N", "-n", "-D", "2", "-S", std::to_string(gpsd_port), "-F", dir + "/gpsd.sock", udp_url,
+              tcp_url},
+             dir + "/gpsd.log");
+  int fd = connect_loopback(gpsd_port, 10);
+  ASSERT_GE(fd, 0) << "gpsd does not answer on port " << gpsd_port << ": " << slurp(dir + "/gpsd.log");
+  const std::string watch = "?WATCH={\"enable\":true,\"json\":true};";
+  ASSERT_EQ(write(fd, watch.data(), watch.size()), static_cast<ssize_t>(watch.size()));
+  std::string reports;
+  ASSERT_TRUE(read_until(fd, reports, 10, [&](const std::string& t) {
+    return t.find("\"class\":\"WATCH\"") != std::string::npos;
+  })) << reports;
+
+  // A position 10 deg S with a damaged checksum first: gpsd must drop it, or
+  // its taking the voyage's sentences would prove nothing about theirs.
+  {
+    std::string damaged = with_bad_checksum("GPRMC,120000.00,A,1000.0000,S,00445.0000,E,1.00,90.0,010624,,,A");
+    int s = socket(AF_INET, SOCK_DGRAM, 0);
+    int on = 1;
+    setsockopt(s, SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
+    sockaddr_in a = loopback(udp);
+    a.sin_addr.s_addr = htonl(0x7fffffff);
+    sendto(s, damaged.data(), damaged.size(), 0, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    close(s);
+  }
+  pipe.open_reader();
+  std::string trace, line;
+  const auto began = std::chrono::steady_clock::now();
+  auto until = began + std::chrono::seconds(120);
+  while (pipe.next_line(vesko, line, until)) trace += line + "\n";
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+  EXPECT_EQ(vesko.wait(), 0) << slurp(dir + "/vesko.log");
+  read_until(fd, reports, 2, [](const std::string&) { return false; });  // the last reports
   close(fd);
   gpsd.stop();
+  Voyage v = read_voyage(trace);
+  ASSERT_EQ(v.passes.size(), 120u);
+  // 120 passes of a virtual second at eight to the real one.
+  EXPECT_GT(seconds, 119 / 8.0);
+  EXPECT_LT(seconds, 120 / 8.0 + 5);
 
   std::map<std::string, std::size_t> pass_at;
   for (std::size_t i = 0; i < v.passes.size(); ++i) pass_at[utc_text(start + v.passes[i].tod)] = i;
   const GeoReference g = ned_reference();
-  std::vector<int> seen(v.passes.size(), 0);
-  std::vector<double> headings;
+  std::map<std::string, std::vector<int>> seen;  // device -> reports a pass
+  for (const std::string& url : {udp_url, tcp_url}) seen[url].assign(v.passes.size(), 0);
+  std::size_t untimed = 0;
   for (const std::string& l : lines_of(reports)) {
-    if (l.find("\"class\":\"ATT\"") != std::string::npos) headings.push_back(json_number(l, "heading"));
     if (l.find("\"class\":\"TPV\"") == std::string::npos) continue;
     EXPECT_GE(json_number(l, "lat"), 0) << "gpsd took the sentence with the damaged checksum: " << l;
-    std::string time = json_text(l, "time");
+    const std::string time = json_text(l, "time");
+    // A stream's first GGA comes before any date: that one fix has no time.
+    if (time.empty()) {
+      ++untimed;
+      continue;
+    }
+    EXPECT_EQ(json_number(l, "status"), 8) << "a simulated fix: " << l;
     auto it = pass_at.find(time);
     ASSERT_NE(it, pass_at.end()) << "a report for no pass: " << l;
+    const std::string device = json_text(l, "device");
+    ASSERT_TRUE(seen.count(device)) << l;
     const Pass& p = v.passes[it->second];
-    ++seen[it->second];
+    ++seen[device][it->second];
     LatLon want = to_latlon(g, p.x, p.y);
     EXPECT_NEAR(json_number(l, "lat"), want.lat, 2e-6) << l;
     EXPECT_NEAR(json_number(l, "lon"), want.lon, 2e-6) << l;
@@ -271,39 +297,34 @@ TEST(NmeaClients, GpsdFollowsTheVoyageOnTheChart) {
       EXPECT_NEAR(angle_diff(json_number(l, "track"), compass_of(p.gx, p.gy)), 0, 0.051) << l;
     }
   }
-  for (std::size_t i = 0; i < seen.size(); ++i) EXPECT_GT(seen[i], 0) << "no report for pass " << i + 1;
-  ASSERT_EQ(headings.size(), v.passes.size());
-  for (std::size_t i = 0; i < headings.size(); ++i)
-    EXPECT_NEAR(angle_diff(headings[i], v.passes[i].skoers), 0, 0.051) << "pass " << i + 1;
-
-  // For the record: where a plotter puts the start and the yacht ten minutes on.
-  long ten_minutes = v.passes.front().tod;
-  for (const Pass& p : v.passes)
-    if (ten_minutes < 600) ten_minutes = p.tod;
-  for (const std::string& l : lines_of(reports)) {
-    std::string time = json_text(l, "time");
-    if (l.find("\"TPV\"") != std::string::npos && l.find("\"mode\":3") != std::string::npos &&
-        (time.find(utc_text(start + v.passes.front().tod)) != std::string::npos ||
-         time.find(utc_text(start + ten_minutes)) != std::string::npos))
-      std::printf("gpsd: %s\n", l.c_str());
-  }
+  EXPECT_LE(untimed, 2u);
+  for (const auto& [device, got] : seen)
+    for (std::size_t i = 0; i < got.size(); ++i) EXPECT_GT(got[i], 0) << device << ": no report for pass " << i + 1;
 }
 
 // The direction a wind of velocity (east, north) comes from.
 double from_of(double east, double north) { return compass_of(-east, -north); }
 
+// The sentences of a burst, in their order.
+constexpr const char* burst_order[] = {"GPGGA", "GPRMC", "GPVTG", "IIHDT", "IIHDG", "IIVHW", "IIVBW", "IIVLW", "IIROT",
+                                       "IIXDR", "WIMWV", "WIMWV", "WIMWD", "WIMDA", "IIRSA", "IIRPM", "IIXDR"};
+constexpr std::size_t burst_size = std::size(burst_order);
+
 TEST(NmeaClients, SignalKDecodesEverySentenceToTheTracesValues) {
   std::string dir = work_dir("signalk");
   UdpCapture capture;
+  // Astern on the engine first, then under sail and engine with the time
+  // step up, and a turn: every value of the feed moves.
+  const std::string keys = "a{wait 20}dm)z))]]]]++++{wait 30}..{wait 40}";
   std::string trace = sail_paced(dir, udp_to(capture.port()), {}, nullptr, [&](std::size_t passes, const std::string&) {
     // The bursts before this pass taken before the run goes on: nothing
     // overflows the socket.
-    for (int i = 0; i < 5000 && capture.count() < 10 * (passes - 1); ++i) usleep(1000);
-  });
+    for (int i = 0; i < 5000 && capture.count() < burst_size * (passes - 1); ++i) usleep(1000);
+  }, keys);
   const std::vector<std::string>& sentences = capture.finish();
   Voyage v = read_voyage(trace);
-  ASSERT_FALSE(v.passes.empty());
-  ASSERT_EQ(sentences.size(), 10 * v.passes.size()) << "one burst of ten sentences a pass";
+  ASSERT_EQ(v.passes.size(), 93u);
+  ASSERT_EQ(sentences.size(), burst_size * v.passes.size()) << "one burst a pass";
 
   // What the clients forgive, the project's own check does not.
   std::string all;
@@ -330,72 +351,121 @@ TEST(NmeaClients, SignalKDecodesEverySentenceToTheTracesValues) {
     double got = json_number(l, path) * deg;
     EXPECT_NEAR(angle_diff(got, want_deg), 0, 0.0501) << path << " in " << l;
   };
-  auto speed_near = [&](const std::string& l, const char* path, double want, double step = 0.01 * knot) {
+  auto near = [&](const std::string& l, const char* path, double want, double step) {
     EXPECT_NEAR(json_number(l, path), want, step / 2 + 1e-9) << path << " in " << l;
   };
+  auto speed_near = [&](const std::string& l, const char* path, double want) { near(l, path, want, 0.01 * knot); };
+  // A field of the sentence itself, for those Signal K's parser has no
+  // reader for (XDR, VBW).
+  auto field_near = [&](const std::string& sentence, std::size_t at, double want, double step) {
+    const std::string f = nmea_check::fields(sentence)[at];
+    EXPECT_NEAR(std::stod(f), want, step / 2 + 1e-9) << "field " << at << " of " << sentence;
+  };
+  double log_m = 0;
+  bool astern = false, turning = false;
   for (std::size_t i = 0; i < decoded.size(); ++i) {
     const std::string& l = decoded[i];
-    ASSERT_EQ(l.find("\"error\""), std::string::npos) << sentences[i] << " -> " << l;
-    const Pass& p = v.passes[i / 10];
+    const std::string& sentence = sentences[i];
+    const std::size_t k = i % burst_size;
+    const Pass& p = v.passes[i / burst_size];
     const std::string type = json_text(l, "sentence");
+    ASSERT_EQ(type, burst_order[k]) << sentence;
+    const bool parsed = l.find("\"error\"") == std::string::npos;
+    if (type != "IIXDR" && type != "IIVBW") {
+      ASSERT_TRUE(parsed) << sentence << " -> " << l;
+    }
+    const double h = p.skoers / deg;
     const double wgx = -v.wind * std::sin(p.wkoers / deg), wgy = -v.wind * std::cos(p.wkoers / deg);
     const double cx = p.gx - p.wx, cy = p.gy - p.wy;  // the current the step applied
-    switch (i % 10) {
+    if (k == 0) {
+      log_m += std::fabs(p.vl) * p.dt;
+      astern = astern || p.vl < -0.1;
+      turning = turning || std::fabs(p.omega) > 0.5;
+    }
+    switch (k) {
       case 0:
       case 1: {
-        EXPECT_EQ(type, i % 10 == 0 ? "GPRMC" : "GPGGA");
         LatLon want = to_latlon(g, p.x, p.y);
         EXPECT_NEAR(json_number(l, "latitude"), want.lat, 0.5e-4 / 60 + 1e-9) << l;
         EXPECT_NEAR(json_number(l, "longitude"), want.lon, 0.5e-4 / 60 + 1e-9) << l;
-        if (i % 10 == 1) break;
+        if (k == 0) {
+          EXPECT_EQ(nmea_check::fields(sentence)[6], "8") << "simulated, as the definition has it";
+          break;
+        }
+        EXPECT_EQ(nmea_check::fields(sentence)[12], "S");
         [[fallthrough]];
       }
       case 2:
-        if (i % 10 == 2) {
-          EXPECT_EQ(type, "GPVTG");
-        }
         speed_near(l, "navigation.speedOverGround", std::hypot(p.gx, p.gy));
         if (std::hypot(p.gx, p.gy) > 0.05) angle_near(l, "navigation.courseOverGroundTrue", compass_of(p.gx, p.gy));
         break;
       case 3:
-        EXPECT_EQ(type, "IIHDT");
         angle_near(l, "navigation.headingTrue", p.skoers);
         break;
-      case 4:
-        EXPECT_EQ(type, "IIVHW");
+      case 4:  // the compass: no variation in the simulator's world
+        angle_near(l, "navigation.headingMagnetic", p.skoers);
         angle_near(l, "navigation.headingTrue", p.skoers);
-        speed_near(l, "navigation.speedThroughWater", p.vl);
+        EXPECT_EQ(json_number(l, "navigation.magneticVariation"), 0) << l;
         break;
-      case 5:  // the wind as the moving boat feels it
-        EXPECT_EQ(type, "WIMWV");
+      case 5:  // no sign: sternway shows in VBW
+        angle_near(l, "navigation.headingTrue", p.skoers);
+        speed_near(l, "navigation.speedThroughWater", std::fabs(p.vl));
+        break;
+      case 6: {  // through the water and over the ground, along and across the heading
+        const double vd = -(p.wx * std::cos(h) - p.wy * std::sin(h));  // to port
+        field_near(sentence, 1, p.vl / knot, 0.01);
+        field_near(sentence, 2, -vd / knot, 0.01);
+        field_near(sentence, 4, (p.gx * std::sin(h) + p.gy * std::cos(h)) / knot, 0.01);
+        field_near(sentence, 5, (p.gx * std::cos(h) - p.gy * std::sin(h)) / knot, 0.01);
+        break;
+      }
+      case 7:  // the log: the water along the hull, ahead or astern
+        near(l, "navigation.log", log_m, 0.001 * 1852);
+        near(l, "navigation.trip.log", log_m, 0.001 * 1852);
+        break;
+      case 8:
+        near(l, "navigation.rateOfTurn", p.omega / deg, 0.1 / 60 / deg);
+        break;
+      case 9:
+        EXPECT_EQ(nmea_check::fields(sentence)[4], "ROLL");
+        field_near(sentence, 2, p.helling, 0.1);
+        break;
+      case 10:  // the wind as the moving boat feels it
         angle_near(l, "environment.wind.angleApparent", from_of(wgx - p.gx, wgy - p.gy) - p.skoers);
         speed_near(l, "environment.wind.speedApparent", std::hypot(wgx - p.gx, wgy - p.gy));
         break;
-      case 6:  // the wind over the water, which moves with the current
-        EXPECT_EQ(type, "WIMWV");
+      case 11:  // the wind over the water, which moves with the current
         angle_near(l, "environment.wind.angleTrueWater", from_of(wgx - cx, wgy - cy) - p.skoers);
         speed_near(l, "environment.wind.speedTrue", std::hypot(wgx - cx, wgy - cy));
         break;
-      case 7:
-        EXPECT_EQ(type, "WIMWD");
-        angle_near(l, "environment.wind.directionTrue", p.wkoers);
-        speed_near(l, "environment.wind.speedTrue", v.wind, 0.01);
+      case 12:  // the same wind from north: speedTrue has one meaning
+        angle_near(l, "environment.wind.directionTrue", from_of(wgx - cx, wgy - cy));
+        near(l, "environment.wind.speedTrue", std::hypot(wgx - cx, wgy - cy), 0.01);  // from its m/s
         break;
-      case 8:
-        EXPECT_EQ(type, "IIRSA");
-        EXPECT_NEAR(json_number(l, "steering.rudderAngle") * deg, p.rud, 1e-9) << l;
+      case 13:  // the wind over the ground, by its speed alone
+        near(l, "environment.wind.speedOverGround", v.wind, 0.01);
+        EXPECT_EQ(l.find("directionTrue"), std::string::npos) << l;
         break;
-      case 9:
-        EXPECT_EQ(type, "IIRPM");
-        EXPECT_NEAR(json_number(l, "propulsion.engine_1.revolutions"), p.rpm / 60.0, 1e-9) << l;
+      case 14:
+        EXPECT_NEAR(json_number(l, "steering.rudderAngle") * deg, p.rud, 1e-6) << l;  // its own pi
+        break;
+      case 15:  // engine 0, the gear in the pitch's sign
+        EXPECT_NEAR(json_number(l, "propulsion.engine_0.revolutions"), p.rpm / 60.0, 1e-9) << l;
+        EXPECT_EQ(std::stoi(nmea_check::fields(sentence)[4]), p.rpm == 0 ? 0 : 100 * p.mot) << sentence;
+        break;
+      case 16:
+        EXPECT_EQ(nmea_check::fields(sentence)[4], "GEAR#0");
+        EXPECT_EQ(std::stoi(nmea_check::fields(sentence)[2]), p.mot) << sentence;
         break;
     }
   }
+  EXPECT_TRUE(astern) << "the voyage never went astern";
+  EXPECT_TRUE(turning) << "the voyage never turned";
 }
 
 std::size_t bursts_in(const std::string& stream) {
   std::size_t n = 0;
-  for (std::size_t at = stream.find("$GPRMC"); at != std::string::npos; at = stream.find("$GPRMC", at + 1)) ++n;
+  for (std::size_t at = stream.find("$GPGGA"); at != std::string::npos; at = stream.find("$GPGGA", at + 1)) ++n;
   return n;
 }
 
@@ -443,7 +513,7 @@ TEST(NmeaClients, TcpServesTwoReadersAtOnceAndDropsOneThatNeverReads) {
   // Both readers took every burst, whole and in order.
   for (const std::string& stream : got) {
     auto sentences = nmea_check::split(stream);
-    EXPECT_EQ(sentences.size(), 10 * v.passes.size());
+    EXPECT_EQ(sentences.size(), burst_size * v.passes.size());
     for (const std::string& s : sentences) ASSERT_EQ(nmea_check::problem(s), "") << s;
   }
   EXPECT_EQ(got[0], got[1]);
@@ -459,23 +529,88 @@ TEST(NmeaClients, TcpServesTwoReadersAtOnceAndDropsOneThatNeverReads) {
   close(stalled);
 }
 
+// gpsbabel reads a captured stream as a track: with GGA first in each burst
+// every point has its own time's position (RMC first put each one fix late).
+TEST(VoyageGpx, GpsbabelPutsEveryFixOfACapturedStreamAtItsOwnTime) {
+  std::string dir = work_dir("babel-stream");
+  UdpCapture capture;
+  std::string trace = sail_paced(dir, udp_to(capture.port()), {"--utc", "2024-06-01T12:00:00Z"}, nullptr,
+                                 [&](std::size_t passes, const std::string&) {
+                                   for (int i = 0; i < 5000 && capture.count() < burst_size * (passes - 1); ++i)
+                                     usleep(1000);
+                                 },
+                                 "dm)z))]]]]+++{wait 40}");
+  std::string all;
+  for (const std::string& s : capture.finish()) all += s;
+  {
+    std::FILE* f = std::fopen((dir + "/stream.nmea").c_str(), "wb");
+    ASSERT_TRUE(f);
+    std::fwrite(all.data(), 1, all.size(), f);
+    std::fclose(f);
+  }
+  Voyage v = read_voyage(trace);
+  ASSERT_EQ(v.passes.size(), 42u);
+  Child babel({"gpsbabel", "-t", "-i", "nmea", "-f", dir + "/stream.nmea", "-o", "unicsv", "-F", dir + "/track.csv"},
+              dir + "/babel.log");
+  ASSERT_EQ(babel.wait(), 0) << slurp(dir + "/babel.log");
+  std::map<std::string, const Pass*> at_time;
+  for (const Pass& p : v.passes) {
+    std::string when = utc_text(1717243200 + p.tod).substr(0, 19);
+    when[4] = when[7] = '/';
+    when[10] = ' ';
+    at_time[when] = &p;
+  }
+  const GeoReference g = ned_reference();
+  auto rows = lines_of(slurp(dir + "/track.csv"));
+  ASSERT_GE(rows.size(), 1 + v.passes.size() - 1) << slurp(dir + "/track.csv");
+  std::size_t matched = 0;
+  for (std::size_t i = 1; i < rows.size(); ++i) {
+    // No,Latitude,Longitude,Altitude,Speed,Course,...,Date,Time: the date and
+    // time are the last two columns.
+    std::vector<std::string> cols;
+    for (std::size_t at = 0;;) {
+      std::size_t comma = rows[i].find(',', at);
+      cols.push_back(rows[i].substr(at, comma == std::string::npos ? std::string::npos : comma - at));
+      if (comma == std::string::npos) break;
+      at = comma + 1;
+    }
+    ASSERT_GE(cols.size(), 5u) << rows[i];
+    std::string time = cols.back();
+    if (!time.empty() && time.back() == '\r') time.pop_back();
+    auto it = at_time.find(cols[cols.size() - 2] + " " + time);
+    ASSERT_NE(it, at_time.end()) << "a point at no pass's time: " << rows[i];
+    LatLon want = to_latlon(g, it->second->x, it->second->y);
+    EXPECT_NEAR(std::stod(cols[1]), want.lat, 0.5e-4 / 60 + 1e-6) << rows[i];
+    EXPECT_NEAR(std::stod(cols[2]), want.lon, 0.5e-4 / 60 + 1e-6) << rows[i];
+    ++matched;
+  }
+  // Every pass (the first, whose GGA comes before any date, may be left out).
+  EXPECT_GE(matched, v.passes.size() - 1);
+}
+
 // gpsbabel, which converts between nearly every GPS format, reads the GPX
 // of a voyage back: a point a pass where the trace put it, the nine beacons.
 TEST(VoyageGpx, GpsbabelReadsTheTrackAndTheBeacons) {
   std::string dir = work_dir("gpx");
+  // The run tells the outside world the time: its trace's start line
+  // records it, and gpx takes it from there.
   Result r = run_vesko(dir, {"--headless", "--no-title", "--seed", "3", "--keys", "dm)z))]]]]{wait 40}", "--trace",
-                             "trace.jsonl"});
+                             "trace.jsonl", "--utc", "2024-06-01T12:00:00Z"});
   ASSERT_EQ(r.status, 0) << r.err;
   Voyage v = read_voyage(slurp(dir + "/trace.jsonl"));
   ASSERT_GT(v.passes.size(), 30u);
+  EXPECT_NE(slurp(dir + "/trace.jsonl").find("\"utc\": \"2024-06-01T12:00:00Z\"}\n"), std::string::npos);
   const std::string scenery = VESKO_SOURCE_SCENERY_DIR;
   const GeoReference g = ned_reference();
   // The text form names the beacons; the binary scenery is placed by its sidecar.
   for (const std::string& source : {scenery + "/NED.txt", scenery + "/NED"}) {
     SCOPED_TRACE(source);
-    Child tool({VESKO_SCENERY_EXE, "gpx", source, "trace.jsonl", "voyage.gpx", "--utc", "2024-06-01T12:00:00Z"},
-               dir + "/tool.log", dir);
+    Child tool({VESKO_SCENERY_EXE, "gpx", source, "trace.jsonl", "voyage.gpx"}, dir + "/tool.log", dir);
     ASSERT_EQ(tool.wait(), 0) << slurp(dir + "/tool.log");
+    // Named after the scenery, not the path it was found at.
+    if (source.back() != 't') {
+      EXPECT_NE(slurp(dir + "/voyage.gpx").find("<trk><name>NED</name>"), std::string::npos) << slurp(dir + "/voyage.gpx").substr(0, 300);
+    }
     Child track({"gpsbabel", "-t", "-i", "gpx", "-f", dir + "/voyage.gpx", "-o", "unicsv", "-F", dir + "/track.csv"},
                 dir + "/babel.log");
     ASSERT_EQ(track.wait(), 0) << slurp(dir + "/babel.log");

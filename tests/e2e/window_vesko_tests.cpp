@@ -17,6 +17,7 @@
 
 #include "hosts/icon.h"
 #include "pc/png_writer.h"
+#include "child_process.h"
 #include "window_vesko.h"
 
 namespace vesko::e2e {
@@ -327,6 +328,61 @@ TEST(VeskoInAWindow, WindowDestroyedOrDisplayLostEndsInOrder) {
     EXPECT_NE(sound.back().find(" off"), std::string::npos) << sound.back();
     EXPECT_EQ(read_page(dir + "/end.png").size(), 640u * 350u) << "no --screenshot";
     if (!HasFailure()) std::filesystem::remove_all(dir);
+  }
+}
+
+}  // namespace
+}  // namespace vesko::e2e
+
+namespace vesko::e2e {
+namespace {
+
+// The GGA sentences that come to a UDP port on loopback within a time.
+std::vector<std::string> gga_for(int fd, std::chrono::milliseconds time) {
+  std::vector<std::string> out;
+  const auto end = std::chrono::steady_clock::now() + time;
+  while (std::chrono::steady_clock::now() < end) {
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, 50) <= 0) continue;
+    char buf[256];
+    const ssize_t n = recv(fd, buf, sizeof buf, 0);
+    if (n > 6 && std::string(buf, 6) == "$GPGGA") out.emplace_back(buf, static_cast<std::size_t>(n));
+  }
+  return out;
+}
+
+// While the simulation stands (the title and the dialog at the start, the
+// map), the feed goes on once a second with the standing values, so that a
+// plotter does not take the GPS for lost.
+TEST(VeskoInAWindow, TheFeedGoesOnWhileTheSimulationStands) {
+  if (!have_xvfb()) GTEST_SKIP() << "no Xvfb";
+  XvfbSession x;
+  ASSERT_TRUE(x.ok()) << "Xvfb did not start";
+  for (const std::vector<std::string>& stand : {std::vector<std::string>{},  // the title waits for a key
+                                                std::vector<std::string>{"--no-title", "--keys", " "}}) {  // the map
+    SCOPED_TRACE(stand.empty() ? "title" : "map");
+    const std::string dir = work_dir(stand.empty() ? "feed-title" : "feed-map");
+    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in a = loopback(0);
+    socklen_t len = sizeof a;
+    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    std::vector<std::string> args = {"--seed", "1", "--scale", "1", "--utc", "2024-06-01T12:00:00Z", "--nmea",
+                                     "udp://127.0.0.1:" + std::to_string(ntohs(a.sin_port))};
+    args.insert(args.end(), stand.begin(), stand.end());
+    VeskoProcess vesko(dir, args, window_environment(x));
+    ASSERT_TRUE(vesko.started());
+    ASSERT_NE(x.find_window("Vesko"), 0u) << vesko.stderr_text();
+    gga_for(fd, 1500ms);  // what came while it started
+    const std::vector<std::string> standing = gga_for(fd, 4000ms);
+    vesko.send(SIGTERM);
+    EXPECT_TRUE(vesko.wait(10s));
+    EXPECT_EQ(vesko.status(), 0) << vesko.stderr_text();
+    close(fd);
+    // About one a second, all the same: the simulation stands.
+    EXPECT_GE(standing.size(), 3u);
+    EXPECT_LE(standing.size(), 5u);
+    for (const std::string& s : standing) EXPECT_EQ(s, standing.front());
   }
 }
 

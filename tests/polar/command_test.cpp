@@ -36,18 +36,27 @@ TEST(PolarCommand, DefaultTableCsvAndPicture) {
   EXPECT_EQ(pol[0], "TWA\\TWS\t6\t8\t10\t12\t16\t20\t25\t30");
   EXPECT_EQ(cells(pol[1], '\t')[0], "30");
   EXPECT_EQ(cells(pol[31], '\t')[0], "180");
-  EXPECT_EQ(cells(pol[4], '\t')[4], "1.64");    // 12 kn at 45 degrees
-  EXPECT_EQ(cells(pol[27], '\t')[8], "9.72");   // 30 kn at 160: hull speed
+  // Courses through the water: up to 55 degrees none (the leeway), then
+  // the speed through the water along the course.
+  for (int row = 1; row <= 6; ++row) {
+    std::vector<std::string> empty(9);
+    empty[0] = std::to_string(25 + 5 * row);
+    EXPECT_EQ(cells(pol[row], '\t'), empty) << pol[row];
+  }
+  EXPECT_EQ(cells(pol[8], '\t')[4], "1.78");    // 12 kn at 65 degrees
+  EXPECT_EQ(cells(pol[27], '\t')[8], "9.92");   // 30 kn at 160: hull speed and its leeway
 
   const auto csv = lines_of(slurp(dir + "/out.csv"));
   ASSERT_EQ(csv.size(), 1u + 8 * 31 + 2 * 8);
   const auto head = cells(csv[0], ',');
-  for (const char* column : {"speed_kn", "leeway_deg", "heel_deg", "rudder_deg", "alfmaxg", "alfmaxf", "fgc", "ffc"})
+  for (const char* column :
+       {"speed_kn", "heading_twa", "log_kn", "leeway_deg", "heel_deg", "rudder_deg", "alfmaxg", "alfmaxf", "fgc", "ffc"})
     EXPECT_NE(std::find(head.begin(), head.end(), column), head.end()) << column;
   for (const auto& line : csv) EXPECT_EQ(cells(line, ',').size(), head.size()) << line;
-  // Upwind, the best speed made good of the default yacht lies at 50 degrees.
+  // Upwind, the best speed made good of the default yacht lies at a course
+  // of 65 degrees, heading 46 degrees off the wind with 19 degrees of leeway.
   EXPECT_NE(std::find(csv.begin(), csv.end(),
-                      "upwind,12,50,1.8683,1.2009,1,18.040,0.6085,1.510,13.122,24,29,1.0,1.0"),
+                      "upwind,12,65,1.7824,0.7533,1,45.929,1.6846,19.071,0.5824,1.372,13.745,22,28,1.0,1.0"),
             csv.end());
 
   png_image image{};
@@ -59,17 +68,38 @@ TEST(PolarCommand, DefaultTableCsvAndPicture) {
   png_image_free(&image);
 }
 
-TEST(PolarCommand, UnsailablePointsAreMarked) {
+TEST(PolarCommand, UnsailablePointsAreEmptyAndTheLastAngleIsARow) {
   const std::string dir = work_dir("polar-catboat");
-  // Mainsail only, two winds, 30 and 40 degrees off the wind.
-  const auto r = run_vesko(dir, {"--dimensions", "10,2000,1,0.4,0,35", "--wind", "12,20", "--angles", "30:40:10",
+  // Mainsail only, two winds, every 30 degrees from 30 to 100: the steps
+  // pass 100, which is a row all the same.
+  const auto r = run_vesko(dir, {"--dimensions", "10,2000,1,0.4,0,35", "--wind", "12,20", "--angles", "30:100:30",
                                  "cat.pol", "--csv", "cat.csv"});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(slurp(dir + "/cat.pol").substr(0, 27), "TWA\\TWS\t12\t20\n30\t0.00\t0.00\n");
+  EXPECT_EQ(r.err, "");
+  const auto pol = lines_of(slurp(dir + "/cat.pol"));
+  ASSERT_EQ(pol.size(), 5u);
+  EXPECT_EQ(pol[1], "30\t\t");
+  EXPECT_EQ(cells(pol[4], '\t')[0], "100");
   const auto csv = lines_of(slurp(dir + "/cat.csv"));
   ASSERT_GE(csv.size(), 5u);
-  EXPECT_EQ(csv[1], "point,12,30,0.0000,0.0000,0,,,,,,,,");
-  EXPECT_EQ(cells(csv[2], ',')[5], "1");  // 12 kn at 40 degrees sails
+  EXPECT_EQ(csv[1], "point,12,30,0.0000,0.0000,0,,,,,,,,,,");
+  EXPECT_EQ(cells(csv[2], ',')[5], "1");  // 12 kn at 60 degrees sails
+}
+
+// The semicolon table some routers read, and a sail the rig cannot carry
+// cut with a line that says so.
+TEST(PolarCommand, SemicolonTableAndASailCutToTheRig) {
+  const std::string dir = work_dir("polar-semicolon");
+  const auto r = run_vesko(dir, {"--dimensions", "10,2000,1,0.4,90,35", "--wind", "12", "--angles", "30:100:35",
+                                 "--format", "semicolon", "big.pol"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "vesko-polar: the jib of 90 m2 is more than the rig carries; it sails cut to 42.00 m2\n");
+  const auto pol = lines_of(slurp(dir + "/big.pol"));
+  ASSERT_EQ(pol.size(), 4u);
+  EXPECT_EQ(pol[0], "TWA\\TWS;12");
+  EXPECT_EQ(pol[1], "30;");
+  EXPECT_EQ(cells(pol[2], ';').size(), 2u);
+  EXPECT_EQ(run_vesko(dir, {"--format", "csv", "big.pol"}).status, 2);
 }
 
 TEST(PolarCommand, RefusedYachtExitsOneWithTheDialogsMessage) {

@@ -6,6 +6,7 @@
 #include "boat/forces.h"
 #include "sim/world.h"
 #include "polar.h"
+#include "sim/autopilot.h"
 
 namespace vesko::polar {
 namespace {
@@ -153,6 +154,56 @@ TEST(PolarPoints, SailedFromRestTheSimulatorReachesThePolarSpeed) {
     EXPECT_LT(worst, 2) << "course not held";
     EXPECT_NEAR(sum / measured, p.vl, 0.02 * p.vl);
   }
+}
+
+}  // namespace
+}  // namespace vesko::polar
+
+namespace vesko::polar {
+namespace {
+
+// The table's best speed made good upwind at 10 knots, sailed: the game's
+// own force model and step, the autopilot's helmsman holding the heading
+// the table names with the rudder keys' whole degrees, at the table's trim.
+// The distance made good towards the wind over a long stretch, divided by
+// its time, is the table's figure (it overstated it by about 60 % when its
+// angle was the heading's and the leeway was left out).
+TEST(PolarPoints, BestUpwindVmgAtTenKnotsIsWhatTheBoatMakesGood) {
+  const std::vector<double> angles = {50, 55, 60, 65, 70, 75, 80};
+  const Polar polar = compute_polar(default_yacht, {10}, angles);
+  const Vmg& up = polar.upwind[0];
+  ASSERT_TRUE(up.found);
+  const Point* p = nullptr;
+  for (const Point& q : polar.points[0])
+    if (q.twa == up.twa) p = &q;
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(up.twa, 65);
+  EXPECT_NEAR(up.vmg / metres_per_knot, 0.63, 0.005);
+
+  auto sim = std::make_unique<Sim>();
+  set_point(*sim, default_yacht, 10 * metres_per_knot, p->heading);
+  sim->ctl.alfmaxg = p->trim.alfmaxg, sim->ctl.fgc = p->trim.fgc;
+  sim->ctl.alfmaxf = p->trim.alfmaxf, sim->ctl.ffc = p->trim.ffc;
+  sim->sight.smin = 320;
+  toggle_heading(*sim);  // heading 0, the wind p->heading degrees to starboard
+  Rng rng(1);
+  const int passes = 2500, measured = 1500;
+  double x0 = 0, y0 = 0, seconds = 0;
+  for (int n = 0; n < passes; ++n) {
+    if (n == passes - measured) x0 = sim->boat.xloc, y0 = sim->boat.yloc, seconds = 0;
+    helm_pass(*sim);
+    calc1(*sim, 2);  // (2 mod 5) - 2: no gust
+    move_boat(*sim, rng);
+    seconds += sim->ctl.dt;
+  }
+  const double rad = Constants{}.rad;
+  const double made_good = ((sim->boat.xloc - x0) * std::sin(p->heading / rad) +
+                            (sim->boat.yloc - y0) * std::cos(p->heading / rad)) * 1000 / seconds;
+  const double course = std::atan2(sim->boat.xloc - x0, sim->boat.yloc - y0) * rad;
+  std::printf("sailed: %.4f kn made good on a course %.2f degrees off the wind; the table: %.4f kn at %g\n",
+              made_good / metres_per_knot, p->heading - course, up.vmg / metres_per_knot, up.twa);
+  EXPECT_NEAR(made_good, up.vmg, 0.03 * up.vmg);
+  EXPECT_NEAR(p->heading - course, up.twa, 1.5) << "the course through the water";
 }
 
 }  // namespace

@@ -8,10 +8,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstring>
 #include <memory>
 
 #include "driver/driver.h"
+#include "driver/race_run.h"
 #include "sim/world.h"
 #include "panel/panel.h"
 #include "hosts/headless_host.h"
@@ -64,11 +66,17 @@ struct PassRig {
     pass();  // the first full scan sets the candidate flags
   }
 
+  // A race of the own yacht and the given ghosts on the spot (null: none).
+  std::unique_ptr<Race> race;
+
   // The body of the main loop after a key that does not end the pass.
   int pass() {
     Sim& m = *sim;
+    const double x0 = m.boat.xloc, y0 = m.boat.yloc, t0 = static_cast<double>(m.clock.tod);
     world_update(m, rng);
+    if (race) race->stepped(m, x0, y0, t0);
     lscape(m, *screen, host, rng);
+    if (race) race->drawn(m, *screen, 0);
     readouts(m, *screen);
     const int walls = m.vw.tel;
     screen->setvisualpage(m.page);
@@ -106,6 +114,46 @@ void run_pass(benchmark::State& state, const bench::Scene& scene) {
   state.counters["walls"] = walls;
 }
 
+// The pass of a race on the scene's spot with n ghosts in sight: all of
+// them ahead within 60 degrees either side of the view and 0.3 to 5 km
+// off, in front of and behind coast, each judged and drawn every pass. The
+// start signal has come, so that every yacht's step is looked at for the
+// start line.
+void run_race(benchmark::State& state, const bench::Scene& scene, int n) {
+  PassRig rig(scene);
+  Course course;
+  course.name = "bench";
+  course.start = {{scene.x - 1, scene.y - 3}, {scene.x + 1, scene.y - 3}};
+  course.finish = course.start;
+  CourseMark mark;
+  mark.at = {scene.x, scene.y + 5};
+  course.marks.push_back(mark);
+  std::vector<GhostTrack> ghosts;
+  const double bearing[] = {-60, -40, -20, 0, 10, 20, 40, 60};
+  const double distance[] = {0.3, 0.5, 0.8, 1.2, 1.8, 2.5, 3.5, 5};
+  for (int i = 0; i < n; ++i) {
+    GhostTrack t;
+    t.name = "g" + std::to_string(i + 2);
+    const double a = (90 - (scene.skoers + bearing[i % 8])) / 57.29577951308232;
+    const double x = scene.x + distance[i % 8] * std::cos(a), y = scene.y + distance[i % 8] * std::sin(a);
+    for (int k = 0; k < 16; ++k) t.passes.push_back({x, y, k * 1.0, x + 0.001, y, k + 1.0, 45.0 * i, 20});
+    ghosts.push_back(t);
+  }
+  rig.race = std::make_unique<Race>(course, RaceTimes{0, 0}, std::move(ghosts));
+  rig.restore();
+  rig.pass();
+  int walls = 0;
+  for (auto _ : state) {
+    rig.restore();
+    walls = rig.pass();
+    benchmark::DoNotOptimize(rig.screen->page_pixels(0).data());
+  }
+  std::vector<YachtSprite> seen;
+  yacht_sprites(*rig.sim, seen);
+  state.counters["walls"] = walls;
+  state.SetLabel(std::to_string(seen.size()) + " yachts drawn");
+}
+
 // The least a pass that redraws its page can cost: one memset of a page.
 // Every goal is a ratio to this, measured in the same run.
 void page_memset(benchmark::State& state) {
@@ -130,6 +178,17 @@ int main(int argc, char** argv) {
         ->Repetitions(9)
         ->ComputeStatistics("min", bench::fastest)
         ->ReportAggregatesOnly(true);
+  }
+  // NED's busiest spot racing, without ghosts and with eight in sight.
+  for (const bench::Scene& s : bench::scenes()) {
+    if (s.name != "NED_busy_vis50") continue;
+    for (int n : {0, 8})
+      benchmark::RegisterBenchmark(("race/" + s.name + "_" + std::to_string(n) + "_ghosts").c_str(),
+                                   [s, n](benchmark::State& st) { run_race(st, s, n); })
+          ->Unit(benchmark::kMicrosecond)
+          ->Repetitions(9)
+          ->ComputeStatistics("min", bench::fastest)
+          ->ReportAggregatesOnly(true);
   }
   // Last: the CSV report takes its columns from the first benchmark, and
   // this one has no wall count.

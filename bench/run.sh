@@ -115,6 +115,14 @@ table "$tmp/pass.csv" | awk '
       # Before these changes the start took 13 page memsets.
       printf "headless passes per second at the start: %.1f times those of 13 page memsets a pass (goal: at least 2) %s\n", 13 * m / start, (13 * m / start >= 2 ? "met" : "MISSED")
     }'
+# A race on NED's busiest spot: eight ghosts in sight against the pass alone.
+table "$tmp/pass.csv" | awk '
+    $1 == "pass/NED_busy_vis50" { solo = $2 }
+    $1 == "race/NED_busy_vis50_0_ghosts" { none = $2 }
+    $1 == "race/NED_busy_vis50_8_ghosts" { eight = $2 }
+    END {
+      printf "race, 8 ghosts in sight:    %.2f x the pass alone on NED_busy_vis50 (%.1f us / %.1f us; racing alone %.1f us) (goal: at most 1.5) %s\n", eight / solo, eight, solo, none, (eight / solo <= 1.5 ? "met" : "MISSED")
+    }'
 table "$tmp/pass.csv" | awk '{ if ($2 > worst) { worst = $2; fast = $3; name = $1 } }
   END { printf "full pass, worst case:      %s: median %.0f us, fastest %.0f us (goal: under 1000 us) %s\n",
         name, worst, fast, (worst < 1000 ? "met" : (fast < 1000 ? "met only by the fastest run" : "MISSED")) }'

@@ -5,7 +5,7 @@
 # that did it is.
 #
 #   fuzz/run.sh [SECONDS [TARGET...]]      TARGET: scenery_loader scenery_text key_script voyage
-#                                          georef nmea_url utc import_texts gpx route
+#                                          georef nmea_url utc import_texts gpx route course
 #                                          race_message
 #
 # Each target starts from its committed seeds (fuzz/corpus/TARGET) and its
@@ -19,16 +19,16 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${FUZZ_BUILD_DIR:-$root/build-fuzz}
 targets=("$@")
 [ ${#targets[@]} -eq 0 ] && targets=(scenery_loader scenery_text key_script voyage georef nmea_url utc import_texts gpx route
-                                            race_message)
+                                            course race_message)
 
 # The largest input worth trying: a full scenery file with some bytes after
 # it; the text of a few hundred records; a long key script; a sidecar, a URL
 # and a time are short; a coast, zones or features file and a trace of
-# some dozen passes; a few route sentences; a race message well past a
-# report's size.
+# some dozen passes; a few route sentences; a course of some dozen marks; a
+# race message well past a report's size.
 declare -A max_len=([scenery_loader]=28000 [scenery_text]=16384 [key_script]=2048 [voyage]=4096
                     [georef]=512 [nmea_url]=256 [utc]=64 [import_texts]=8192 [gpx]=8192 [route]=2048
-                    [race_message]=4096)
+                    [course]=2048 [race_message]=4096)
 
 cmake -S "$root/fuzz" -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j "$(nproc)" >/dev/null

@@ -67,12 +67,23 @@ Picture draw_scenery_map(const Scenery& w, const MapOptions& o) {
   auto grow = [&](double x, double y) {
     xmin = std::min(xmin, x), xmax = std::max(xmax, x), ymin = std::min(ymin, y), ymax = std::max(ymax, y);
   };
-  const bool fit = o.fit_track && !o.track.empty();
+  bool any_track = false;
+  for (const auto& t : o.tracks) any_track = any_track || !t.empty();
+  const bool fit = o.fit_track && any_track;
   if (!fit) {
     for (int i = 0; i < w.npunt; ++i) grow(w.x[i], w.y[i]);
     if (o.start) grow(o.start_x * 100, o.start_y * 100);
   }
-  for (auto [x, y] : o.track) grow(x * 100, y * 100);
+  for (const auto& t : o.tracks)
+    for (auto [x, y] : t) grow(x * 100, y * 100);
+  if (o.course) {
+    const Course& c = *o.course;
+    for (const CourseLine* l : {&c.start, &c.finish}) {
+      grow(l->port.x * 100, l->port.y * 100);
+      grow(l->starboard.x * 100, l->starboard.y * 100);
+    }
+    for (const CourseMark& m : c.marks) grow(m.at.x * 100, m.at.y * 100);
+  }
   double span = std::max({xmax - xmin, ymax - ymin, 100.0});
   // Round a track, a tenth of its size on every side, and at least 1 km,
   // so that the coast it passes shows.
@@ -154,9 +165,40 @@ Picture draw_scenery_map(const Scenery& w, const MapOptions& o) {
     }
     cv.text(sx + r + 2, sy - r - 5 * scale_text, std::to_string(n), yellow, scale_text);
   }
-  for (std::size_t k = 1; k < o.track.size(); ++k)
-    segment(o.track[k - 1].first * 100, o.track[k - 1].second * 100, o.track[k].first * 100,
-            o.track[k].second * 100, light_magenta);
+  if (o.course) {
+    const Course& c = *o.course;
+    // The legs, dotted, from the start line's middle by every mark to the
+    // finish line's middle.
+    std::vector<std::pair<double, double>> legs{{middle_x(c.start), middle_y(c.start)}};
+    for (const CourseMark& m : c.marks) legs.push_back({m.at.x, m.at.y});
+    legs.push_back({middle_x(c.finish), middle_y(c.finish)});
+    for (std::size_t k = 1; k < legs.size(); ++k)
+      cv.line(px(legs[k - 1].first * 100), py(legs[k - 1].second * 100), px(legs[k].first * 100),
+              py(legs[k].second * 100), light_grey, 4);
+    for (const CourseLine* l : {&c.start, &c.finish})
+      segment(l->port.x * 100, l->port.y * 100, l->starboard.x * 100, l->starboard.y * 100, white);
+    for (std::size_t i = 0; i < c.marks.size(); ++i) {
+      const CourseMark& m = c.marks[i];
+      const int colour = m.to_port ? light_red : light_green;
+      const int sx = px(m.at.x * 100), sy = py(m.at.y * 100), r = 3 * scale_text + 1;
+      // The rounding line, a stroke from the mark outward: a boat goes
+      // round the mark across it.
+      const int reach = 6 * r;
+      cv.line(sx, sy, sx + static_cast<int>(std::lround(reach * m.out_x)), sy - static_cast<int>(std::lround(reach * m.out_y)),
+              colour);
+      for (int dy = -r; dy <= r; ++dy)
+        for (int dx = -r; dx <= r; ++dx)
+          if (dx * dx + dy * dy <= r * r) cv.plot(sx + dx, sy + dy, colour);
+      cv.text(sx + r + 2, sy + 2, std::to_string(i + 1), colour, scale_text);
+    }
+  }
+  for (std::size_t t = 0; t < o.tracks.size(); ++t) {
+    const auto& track = o.tracks[t];
+    const int colour = track_colours[t % std::size(track_colours)];
+    for (std::size_t k = 1; k < track.size(); ++k)
+      segment(track[k - 1].first * 100, track[k - 1].second * 100, track[k].first * 100, track[k].second * 100,
+              colour);
+  }
   if (o.start) {
     int sx = px(o.start_x * 100), sy = py(o.start_y * 100), r = 4 * scale_text;
     cv.line(sx - r, sy, sx + r, sy, white);

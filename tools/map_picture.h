@@ -2,7 +2,7 @@
 // A picture of a whole scenery as the map view draws it (ordinary lines,
 // point objects as 3 x 3 marks; bare lines and hidden objects left off), in
 // square pixels and at any width, with a 10 km grid, the beacons, and
-// optionally a start position and the track of a run.
+// optionally a start position, a race course and the tracks of runs.
 
 #include <cstdint>
 #include <string>
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "scenery/scenery.h"
+#include "sim/course.h"
 
 namespace vesko::scenery_tool {
 
@@ -18,11 +19,22 @@ struct MapOptions {
   int width = 1280;  // pixels; the height follows the scenery's shape
   bool start = false;
   double start_x = 0, start_y = 0;                 // km
-  std::vector<std::pair<double, double>> track;    // km
-  // Frame the picture on the track (with a margin) instead of the whole
-  // scenery; what lies outside is cut off at the picture's edge.
+  // Tracks of runs, km, each in a colour of its own: the first in light
+  // magenta, then track_colours in turn.
+  std::vector<std::vector<std::pair<double, double>>> tracks;
+  // Frame the picture on the tracks (and the course, when drawn) with a
+  // margin instead of the whole scenery; what lies outside is cut off at the
+  // picture's edge.
   bool fit_track = false;
+  // A course: its start and finish lines in white, the legs between them
+  // dotted, every mark numbered in red (left to port) or green (to
+  // starboard) with its rounding line, the side a boat goes round it.
+  const Course* course = nullptr;
 };
+
+// The tracks' colours, in the order the tracks come: none of the marks'
+// red and green, the beacons' yellow or the lines' white.
+inline constexpr int track_colours[] = {13, 11, 9, 7, 5, 6, 4, 2};
 
 struct Picture {
   int width = 0, height = 0;

@@ -33,7 +33,8 @@ constexpr const char* usage_text =
     "  vesko-scenery compile TEXT OUT\n"
     "  vesko-scenery decompile SCENERY OUT.txt\n"
     "  vesko-scenery check SCENERY\n"
-    "  vesko-scenery map SCENERY OUT.png [--start X Y] [--track TRACE [--fit-track]] [--width PIXELS]\n"
+    "  vesko-scenery map SCENERY OUT.png [--start X Y] [--course FILE] [--track TRACE]... [--fit-track]\n"
+    "                [--width PIXELS]\n"
     "  vesko-scenery import COAST OUT.txt --region W/E/S/N --origin LON LAT --reference-latitude LAT\n"
     "                [--points N] [--tolerance M] [--max-line KM] [--min-island M]\n"
     "                [--zones FILE] [--features FILE] [--name NAME] [--binary OUT]\n"
@@ -206,7 +207,7 @@ int check(const Args& a) {
 int map(const Args& a) {
   if (a.plain.size() != 2) return usage("map takes SCENERY OUT.png");
   MapOptions m;
-  std::string error;
+  std::string error, course_file;
   for (auto& [name, v] : a.options) {
     if (name == "--start") {
       if (!read_number(v[0], m.start_x) || !read_number(v[1], m.start_y) || std::fabs(m.start_x) > 1e4 ||
@@ -215,17 +216,26 @@ int map(const Args& a) {
       m.start = true;
     } else if (name == "--track") {
       std::string text;
-      if (!read_small_file(v[0], text, error, max_trace_bytes, "a trace") || !read_track(text, v[0], m.track, error))
+      m.tracks.emplace_back();
+      if (!read_small_file(v[0], text, error, max_trace_bytes, "a trace") ||
+          !read_track(text, v[0], m.tracks.back(), error))
         return fail(error);
+    } else if (name == "--course") {
+      course_file = v[0];
     } else if (name == "--fit-track") {
       m.fit_track = true;
     } else if (name == "--width") {
       if (!read_whole(v[0], m.width) || m.width < 64 || m.width > 8192) return bad_value("--width takes 64 .. 8192 pixels");
     }
   }
-  if (m.fit_track && m.track.empty()) return usage("--fit-track needs --track TRACE");
+  if (m.fit_track && m.tracks.empty()) return usage("--fit-track needs --track TRACE");
   TextScenery s;
   if (!load_any(find_scenery(a.plain[0]), s, error)) return fail(error);
+  Course course;
+  if (!course_file.empty()) {
+    if (!read_course(find_scenery(course_file), *s.world, course, error)) return fail(error);
+    m.course = &course;
+  }
   Picture p = draw_scenery_map(*s.world, m);
   if (!write_png(a.plain[1], p.pixels.data(), p.width, p.height, error)) return fail(error);
   return 0;
@@ -506,7 +516,7 @@ int run(int argc, char** argv) {
   Args a;
   std::string problem;
   std::vector<std::pair<std::string, int>> arity;
-  if (cmd == "map") arity = {{"--start", 2}, {"--track", 1}, {"--fit-track", 0}, {"--width", 1}};
+  if (cmd == "map") arity = {{"--start", 2}, {"--track", 1}, {"--course", 1}, {"--fit-track", 0}, {"--width", 1}};
   if (cmd == "import")
     arity = {{"--region", 1},    {"--origin", 2},    {"--reference-latitude", 1}, {"--points", 1},
              {"--tolerance", 1}, {"--max-line", 1},  {"--min-island", 1},         {"--zones", 1},

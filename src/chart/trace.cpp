@@ -138,8 +138,27 @@ void Trace::pass(const Sim& sim, int walls) {
   if (end_of_pass_) end_of_pass_();
 }
 
+void Trace::race(long iter, const std::string& what, int mark, double time, double x, double y) {
+  {
+    Line line(write_, "race");
+    line.num("iter", iter).str("what", what);
+    if (mark > 0) line.num("mark", mark);
+    line.num("time", time).num("x", x).num("y", y);
+  }
+  if (end_of_pass_) end_of_pass_();
+}
+
 void Trace::end() {
-  Line(write_, "end").num("passes", passes_);
+  {
+    Line line(write_, "end");
+    line.num("passes", passes_);
+    if (result_) {
+      line.str("race", result_->outcome).num("marks", result_->marks);
+      if (result_->place > 0) line.num("place", result_->place);
+      if (result_->elapsed >= 0) line.num("elapsed", result_->elapsed);
+      line.num("false_start", result_->false_start ? 1 : 0);
+    }
+  }
   if (end_of_pass_) end_of_pass_();
 }
 

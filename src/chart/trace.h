@@ -26,12 +26,28 @@ class Trace {
   // the time (a run without it keeps its start line as it always was).
   void start(const Sim& sim, unsigned seed, std::optional<std::int64_t> utc = std::nullopt);
   void pass(const Sim& sim, int walls);
+  // A race event, a line of its own after the pass line it happened in:
+  // what (start, mark, finish, false start, ...), which mark, when (run
+  // seconds) and where.
+  void race(long iter, const std::string& what, int mark, double time, double x, double y);
+  // The race's result, for the end line: how the own yacht's race ended
+  // (finished, racing, ...), its place, its time after the start signal
+  // (when finished), the marks it rounded, whether it started too early.
+  struct RaceResult {
+    std::string outcome;
+    int place = 0;
+    double elapsed = -1;
+    int marks = 0;
+    bool false_start = false;
+  };
+  void race_result(const RaceResult& result) { result_ = result; }
   void end();
 
  private:
   std::function<void(std::string_view)> write_;
   std::function<void()> end_of_pass_;
   long passes_ = 0;
+  std::optional<RaceResult> result_;
 };
 
 // The largest trace the tools read (some million passes); a larger one is

@@ -42,14 +42,16 @@ bool read_int(std::string_view s, Int& out, int base = 10) {
 }
 
 bool read_header_value(std::string_view key, std::string_view value, VoyageHeader& h) {
-  if (key == "version" || key == "scenery") {
+  if (key == "version" || key == "scenery" || key == "course") {
     // A carriage return left inside a value (only one is taken as a CRLF
     // ending) could never be written back: the recorder refuses such a name.
     if (value.empty() || value.find('\r') != std::string_view::npos) return false;
-    (key == "version" ? h.version : h.scenery) = std::string(value);
+    (key == "version" ? h.version : key == "scenery" ? h.scenery : h.course) = std::string(value);
     return true;
   }
   if (key == "scenery-hash") return value.size() == 16 && read_int(value, h.scenery_hash, 16);
+  if (key == "course-hash") return value.size() == 16 && read_int(value, h.course_hash, 16);
+  if (key == "countdown") return read_int(value, h.countdown) && h.countdown >= 0 && h.countdown <= max_countdown;
   if (key == "start") {
     const std::size_t blank = value.find(' ');
     // Bounded as the command line bounds a start: no recording writes one
@@ -69,8 +71,9 @@ bool read_header_value(std::string_view key, std::string_view value, VoyageHeade
 // What a header line takes, for the error that says it is bad: the value
 // itself is never shown (a file's content stays out of messages).
 std::string what_it_takes(std::string_view key) {
-  if (key == "version" || key == "scenery") return "a name on one line";
-  if (key == "scenery-hash") return "16 hex digits";
+  if (key == "version" || key == "scenery" || key == "course") return "a name on one line";
+  if (key == "scenery-hash" || key == "course-hash") return "16 hex digits";
+  if (key == "countdown") return "a whole number of seconds 0 .. " + std::to_string(max_countdown);
   if (key == "start") {
     const std::string limit = std::to_string(static_cast<long>(start_limit_km));
     return "two numbers within -" + limit + " .. " + limit + " km";
@@ -81,7 +84,7 @@ std::string what_it_takes(std::string_view key) {
 
 constexpr std::string_view header_keys[] = {"version", "scenery", "scenery-hash", "start", "seed", "title"};
 // Header lines a voyage may leave out.
-constexpr std::string_view optional_keys[] = {"grounding"};
+constexpr std::string_view optional_keys[] = {"grounding", "course", "course-hash", "countdown"};
 
 }  // namespace
 
@@ -105,7 +108,11 @@ std::string voyage_header_text(const VoyageHeader& h) {
   return std::string(magic) + std::to_string(voyage_format) + "\n" + "version " + h.version + "\n" + "scenery " +
          h.scenery + "\n" + "scenery-hash " + hex16(h.scenery_hash) + "\n" + "start " + shortest(h.start_x) + " " +
          shortest(h.start_y) + "\n" + "seed " + std::to_string(h.seed) + "\n" + "title " + (h.title ? "yes" : "no") +
-         "\n" + (h.grounding ? "grounding yes\n" : "") + "keys\n";
+         "\n" + (h.grounding ? "grounding yes\n" : "") +
+         (h.course.empty() ? std::string()
+                           : "course " + h.course + "\ncourse-hash " + hex16(h.course_hash) + "\ncountdown " +
+                                 std::to_string(h.countdown) + "\n") +
+         "keys\n";
 }
 
 bool parse_voyage(std::string_view text, Voyage& out, std::string& error) {
@@ -178,6 +185,11 @@ bool parse_voyage(std::string_view text, Voyage& out, std::string& error) {
       error = at_line(i) + "the header has no '" + std::string(k) + "' line";
       return false;
     }
+  }
+  // A race's three lines come together.
+  if (seen["course"] != seen["course-hash"] || seen["course"] != seen["countdown"]) {
+    error = at_line(i) + "a race needs its 'course', 'course-hash' and 'countdown' lines";
+    return false;
   }
   long taken = 0;  // key tests and reads before this line
   for (++i; i < lines.size() && lines[i] != "end"; ++i) {

@@ -36,6 +36,8 @@ namespace vesko {
 inline constexpr int voyage_format = 1;
 // The largest voyage file read (some 400 000 keys); a larger one is refused.
 inline constexpr std::size_t max_voyage_bytes = std::size_t{4} << 20;
+// The longest countdown to a race's start, s.
+inline constexpr int max_countdown = 24 * 3600;
 
 struct VoyageHeader {
   std::string version;
@@ -47,6 +49,11 @@ struct VoyageHeader {
   // --grounding: a line of its own only when on, so that a voyage without
   // it reads and writes as before.
   bool grounding = false;
+  // --course: the course file's name as given, the hash of its bytes and
+  // the countdown (s); lines of their own only in a race.
+  std::string course;
+  std::uint64_t course_hash = 0;
+  int countdown = 0;
 };
 
 // A route sentence that steered the voyage's autopilot, or the route's loss

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "chart/nmea.h"
+#include "chart/voyage.h"
 #include "driver/key_table.h"
 #include "scenery/georef.h"
 #include "util/number_text.h"
@@ -97,6 +98,29 @@ struct OptionReader {
 // An option that names a file or a text: its value, which must not be empty.
 bool take_named(OptionReader& r, std::string& target) { return r.take(target) && !target.empty(); }
 
+// The options of a race, read as read_option reads the others.
+std::optional<std::string> read_race_option(OptionReader& r, CommandLine& cl) {
+  const std::string& name = r.name;
+  std::string v;
+  long n;
+  if (name == "--course") {
+    if (!take_named(r, cl.course)) return "option --course needs a file name";
+  } else if (name == "--countdown") {
+    if (!r.take(v)) return "option --countdown needs a value";
+    if (!parse_int(v, 0, max_countdown, n))
+      return "option --countdown: '" + v + "' is not a number of seconds 0 .. " + std::to_string(max_countdown);
+    cl.countdown = static_cast<int>(n);
+    cl.countdown_given = true;
+  } else if (name == "--ghost") {
+    if (!take_named(r, v)) return "option --ghost needs a voyage file";
+    if (cl.ghosts.size() >= max_ghosts) return "option --ghost: a race takes at most " + std::to_string(max_ghosts) + " ghosts";
+    cl.ghosts.push_back(v);
+  } else if (name == "--results") {
+    if (!take_named(r, cl.results)) return "option --results needs a file name";
+  }
+  return std::nullopt;
+}
+
 // The options of the boat's network (--nmea, which may come more than once,
 // --nmea-in, --nmea-mode, --pace): nothing when good, else the one line
 // that says what is wrong.
@@ -181,6 +205,8 @@ std::optional<std::string> read_option(OptionReader& r, CommandLine& cl, bool& k
     if (!take_named(r, cl.record)) return "option --record needs a file name";
   } else if (name == "--replay") {
     if (!take_named(r, cl.replay)) return "option --replay needs a file name";
+  } else if (name == "--course" || name == "--countdown" || name == "--ghost" || name == "--results") {
+    return read_race_option(r, cl);
   } else {
     return "unknown option " + name;
   }
@@ -195,12 +221,24 @@ std::optional<std::string> replay_clash(const CommandLine& cl, bool keys_given, 
                       : keys_given              ? "--keys"
                       : !cl.keys_file.empty()   ? "--keys-file"
                       : cl.grounding            ? "--grounding"
+                      : !cl.course.empty()      ? "--course"
+                      : cl.countdown_given      ? "--countdown"
                       : positional == 3         ? "a scenery and start"
                       : positional == 1         ? "a scenery"
                                                 : nullptr;
   if (!clash) return std::nullopt;
-  return std::string("option --replay: the voyage file gives the scenery, start, seed, title, grounding and keys; ") +
+  return std::string("option --replay: the voyage file gives the scenery, start, seed, title, grounding, course and keys; ") +
          clash + " cannot be added";
+}
+
+// What belongs to a race needs one.
+std::optional<std::string> lone_race_option(const CommandLine& cl) {
+  const char* lone = cl.countdown_given    ? "--countdown"
+                     : !cl.ghosts.empty()  ? "--ghost"
+                     : !cl.results.empty() ? "--results"
+                                           : nullptr;
+  if (!lone) return std::nullopt;
+  return std::string("option ") + lone + " needs --course";
 }
 
 }  // namespace
@@ -225,8 +263,11 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
   }
   if (cl.pace > 0 && !cl.headless) return fail("option --pace needs --headless (a window always runs at the real pace)");
   if (cl.nmea_real && cl.nmea.empty()) return fail("option --nmea-mode needs --nmea");
-  if (!cl.replay.empty())
+  if (!cl.replay.empty()) {
     if (auto problem = replay_clash(cl, keys_given, positional.size())) return fail(*problem);
+  } else if (cl.course.empty()) {
+    if (auto problem = lone_race_option(cl)) return fail(*problem);
+  }
   if (positional.size() == 3) {
     cl.start_given = true;
     cl.start_x = read_coordinate(positional[1]);
@@ -275,6 +316,12 @@ Options:
   --scale N           window size N x (640 x 480), at most what the display holds
   --fullscreen        start in full screen (F11 or Alt+Enter toggles)
   --grounding         the boat runs aground on land instead of sailing through it
+  --course FILE       race the course in FILE (NAME.course): a countdown, the
+                      marks in the view's top line, a result at the end
+  --countdown S       seconds to the start signal (300)
+  --ghost VOYAGE      sail a recorded race of the same scenery, seed and course
+                      beside your own (repeatable, at most 9)
+  --results FILE      write the race's results as CSV at the end
   --list-sceneries    list the sceneries found, with their starts
 
 A scenery name is tried as typed, then in capitals (vesko ned sails NED); a text

@@ -37,7 +37,20 @@ struct CommandLine {
   int scale = 0;  // 0: the largest that fits
   bool fullscreen = false;
   bool grounding = false;
+  // A race: the course file, the countdown to the start signal (s), the
+  // voyages sailed beside the own as ghosts, the results as CSV.
+  std::string course;
+  // The hash of the course file's bytes: what a replayed voyage says it was
+  // (its file must still have them), then the file's own once it is read.
+  std::uint64_t course_hash = 0;
+  int countdown = 300;
+  bool countdown_given = false;
+  std::vector<std::string> ghosts;
+  std::string results;
 };
+
+// The most ghosts a race takes: one colour each.
+constexpr std::size_t max_ghosts = 9;
 
 CommandLine parse_command_line(const std::vector<std::string>& args);
 

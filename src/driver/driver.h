@@ -41,6 +41,8 @@ struct Instruments {
 };
 Instruments instruments(const Sim& sim);
 int beaufort(double m_per_s);
+// A number as Dutch readers write it, with a decimal comma.
+std::string dutch_number(double v, int decimals);
 
 // Latitude and longitude as the help page writes them (empty when the
 // scenery has no geographic reference).
@@ -51,6 +53,9 @@ struct LatLonText {
 std::vector<std::string> instrument_lines(const Sim& sim, const LatLonText* where);
 // The help page's short Dutch lines of the key commands.
 const std::vector<std::string>& help_key_lines();
+// In a race, the page's lines of the fleet: the own place and next mark,
+// then every other yacht's bearing, distance and place.
+std::vector<std::string> fleet_lines(const Sim& sim);
 // Draws the help page into window 1 of the active page.
 void draw_help(const Sim& sim, Screen& screen, const LatLonText* where);
 // Shows the help page until the next key, which only closes it; the screen
@@ -60,8 +65,12 @@ void show_help(const Sim& sim, Screen& screen, Host& host, const LatLonText* whe
 // "Aan de grond!" at the top of the view window of the active page.
 void draw_aground(const Sim& sim, Screen& screen);
 // The autopilot's line at the top of the view window while it is engaged
-// or has something to say (below "Aan de grond!" when both show).
-void draw_autopilot(const Sim& sim, Screen& screen);
+// or has something to say (below "Aan de grond!" when both show); true
+// when it drew one.
+bool draw_autopilot(const Sim& sim, Screen& screen);
+// A text framed as "Aan de grond!" is, centred on row 0 of the view
+// window's top line or a row below it.
+void draw_top_line(const Sim& sim, Screen& screen, std::string_view text, int row);
 
 // The timer-tick handler of the engine tone.
 void timer_tick(EngineSound& sound, Host& host);
@@ -83,6 +92,26 @@ class TickGuard {
 // skipped), ship, frames, map values, panel on both pages.
 void init(Sim& sim, Screen& screen, Host& host, Rng& rng, bool show_title);
 
+// What a race adds to the loop, none of it changing the voyage: told of
+// every step the world update makes, it judges it and moves the other
+// yachts to this pass; it draws its texts over the view, writes its events
+// to the trace, and shows the results at the end.
+class RaceHooks {
+ public:
+  virtual ~RaceHooks() = default;
+  // After the world update: the boat was at (x0, y0) km at run time t0 s.
+  virtual void stepped(Sim& sim, double x0, double y0, double t0) = 0;
+  // After the view and its top lines ("Aan de grond!", the autopilot's), on
+  // the active page; row is the top line's first free row.
+  virtual void drawn(const Sim& sim, Screen& screen, int row) { (void)sim, (void)screen, (void)row; }
+  // After the pass's trace line.
+  virtual void traced(const Sim& sim, Trace& trace) { (void)sim, (void)trace; }
+  // A key was read (key code, not 0).
+  virtual void key(int kk) { (void)kk; }
+  // After the pass of Escape.
+  virtual void ended(const Sim& sim, Screen& screen, Host& host) { (void)sim, (void)screen, (void)host; }
+};
+
 struct RunConfig {
   unsigned seed = 0;
   bool seed_given = false;
@@ -101,6 +130,8 @@ struct RunConfig {
   // The latitude and longitude of a position in km, for the help page;
   // unset or false when the scenery has no geographic reference.
   std::function<bool(double x_km, double y_km, LatLonText&)> latlon;
+  // --course: the race (not owned).
+  RaceHooks* race = nullptr;
 };
 
 // Start-up after the scenery is loaded, then passes until Escape. Returns

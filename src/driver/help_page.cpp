@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -28,16 +29,7 @@ double compass(double east, double north, double rad) {
   return a;
 }
 
-// A number as Dutch readers write it, with a decimal comma.
-std::string dutch(double v, int decimals) {
-  char buf[48];
-  std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
-  std::string s = buf;
-  for (char& ch : s)
-    if (ch == '.') ch = ',';
-  return s;
-}
-
+std::string dutch(double v, int decimals) { return dutch_number(v, decimals); }
 std::string whole(double v) { return dutch(v, 0); }
 
 // The key commands, short, in the window's width (at most 74 characters).
@@ -62,6 +54,15 @@ constexpr int line_h = 10;
 }  // namespace
 
 const std::vector<std::string>& help_key_lines() { return key_lines; }
+
+std::string dutch_number(double v, int decimals) {
+  char buf[48];
+  std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
+  std::string s = buf;
+  for (char& ch : s)
+    if (ch == '.') ch = ',';
+  return s;
+}
 
 int beaufort(double m_per_s) {
   int b = 0;
@@ -130,6 +131,31 @@ std::vector<std::string> instrument_lines(const Sim& sim, const LatLonText* wher
   return out;
 }
 
+std::vector<std::string> fleet_lines(const Sim& sim) {
+  const Fleet& f = sim.fleet;
+  std::vector<std::string> out;
+  const int yachts = 1 + static_cast<int>(f.rivals.size());
+  const std::string next = f.next < static_cast<int>(f.marks.size())
+                               ? "boei " + std::to_string(f.next + 1) + " van " + std::to_string(f.marks.size())
+                               : "de finish";
+  out.push_back("RACE: plaats " + std::to_string(f.place) + " van " + std::to_string(yachts) + ", op weg naar " + next);
+  out.push_back(" nr  boot           peiling   afstand   plaats");
+  for (const Fleet::Rival& r : f.rivals) {
+    char buf[96];
+    if (!r.afloat) {
+      std::snprintf(buf, sizeof buf, "%3d  %-13s  (reis voorbij)", r.number, r.name.c_str());
+    } else {
+      const double dx = r.xloc - sim.boat.xloc, dy = r.yloc - sim.boat.yloc;
+      const std::string bearing = whole(compass(dx, dy, sim.k.rad)) + " gr";
+      const std::string distance = dutch(std::hypot(dx, dy), 2) + " km";
+      std::snprintf(buf, sizeof buf, "%3d  %-13s  %-8s  %-8s  %d", r.number, r.name.c_str(), bearing.c_str(),
+                    distance.c_str(), r.place);
+    }
+    out.push_back(buf);
+  }
+  return out;
+}
+
 void draw_help(const Sim& sim, Screen& screen, const LatLonText* where) {
   raam(screen, sim.rmcoor, 1);
   screen.clearviewport();
@@ -137,10 +163,22 @@ void draw_help(const Sim& sim, Screen& screen, const LatLonText* where) {
   screen.setcolor(yellow);
   screen.outtextxy(left, y, "HULP                          een toets: terug naar het zeilen");
   y += line_h + 4;
-  screen.setcolor(white);
-  for (const std::string& l : key_lines) {
-    screen.outtextxy(left, y, l);
-    y += line_h;
+  if (sim.fleet.racing) {
+    // In a race the fleet takes the keys' place: the keys are in --help.
+    bool first = true;
+    for (const std::string& l : fleet_lines(sim)) {
+      screen.setcolor(first ? yellow : white);
+      screen.outtextxy(left, y, l);
+      y += line_h;
+      first = false;
+    }
+    y = std::max(y, 6 + line_h + 4 + static_cast<int>(key_lines.size()) * line_h);
+  } else {
+    screen.setcolor(white);
+    for (const std::string& l : key_lines) {
+      screen.outtextxy(left, y, l);
+      y += line_h;
+    }
   }
   y += 6;
   screen.setcolor(light_cyan);

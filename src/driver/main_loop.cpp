@@ -52,17 +52,22 @@ void run_simulation(Sim& sim, Screen& screen, Host& host, const RunConfig& confi
     int kk = key_code(stroke);
     if (kk != 0) d.ind = 0;
     d.kk = kk;
+    if (kk != 0 && config.race) config.race->key(kk);
     if (config.before_command) config.before_command(sim);
 
     if (!apply_command(sim, screen, host, kk)) {
       helm_pass(sim);
+      const double x0 = sim.boat.xloc, y0 = sim.boat.yloc, t0 = static_cast<double>(sim.clock.tod);
       world_update(sim, rng);
+      if (config.race) config.race->stepped(sim, x0, y0, t0);
       // The engine off or silenced: the tone stops with the pass, not at
       // the next tick.
       if (sim.sound.sounds.load() == 0) host.nosound();
       lscape(sim, screen, host, rng);
       if (sim.boat.aground) draw_aground(sim, screen);
-      draw_autopilot(sim, screen);
+      int free_row = sim.boat.aground ? 1 : 0;
+      if (draw_autopilot(sim, screen)) ++free_row;
+      if (config.race) config.race->drawn(sim, screen, free_row);
       readouts(sim, screen);
       int walls = sim.vw.tel;
 
@@ -71,6 +76,7 @@ void run_simulation(Sim& sim, Screen& screen, Host& host, const RunConfig& confi
       sim.vw.tel = left > 0 ? static_cast<int>(left) : 0;
       host.delay_ms(sim.vw.tel);
       if (trace) trace->pass(sim, walls);
+      if (trace && config.race) config.race->traced(sim, *trace);
       if (config.after_pass) config.after_pass(sim);
 
       screen.setvisualpage(sim.page);
@@ -80,6 +86,7 @@ void run_simulation(Sim& sim, Screen& screen, Host& host, const RunConfig& confi
     }
     if (kk == 27) break;
   }
+  if (config.race) config.race->ended(sim, screen, host);
 }
 
 }  // namespace vesko

@@ -11,6 +11,7 @@
 #include "chart/nmea_link.h"
 #include "chart/trace.h"
 #include "driver/driver.h"
+#include "driver/race_run.h"
 #include "driver/voyage_run.h"
 #include "hosts/decorators.h"
 #include "hosts/recorders.h"
@@ -118,6 +119,7 @@ struct Run {
   std::unique_ptr<VoyageRecorder> recorder;
   std::unique_ptr<SoundLog> sound_log;
   TraceFile trace;
+  std::unique_ptr<Race> race;  // --course
 };
 
 std::optional<Failure> read_inputs(Run& r, const Program& program) {
@@ -141,6 +143,8 @@ std::optional<Failure> read_inputs(Run& r, const Program& program) {
   if (!load_scenery(r.scenery_path, r.sim->world, r.geo, error, r.cl.replay.empty())) return Failure{error, 1};
   r.sim->world.filename = r.cl.scenery;
   if (!take_stored_start(r.cl, r.geo, error)) return Failure{error, 2};
+  // The race, its ghosts sailed beforehand (they may give the seed).
+  if (!make_race(r.cl, r.sim->world, r.scenery_path, r.race, error)) return Failure{error, 1};
   // The NMEA output needs to know where the scenery lies on the earth; a
   // scenery without a reference sails all the same.
   if ((!r.cl.nmea.empty() || r.cl.utc_given) && !r.geo.present)
@@ -235,6 +239,7 @@ int sail_and_end(Run& r, const Program& program) {
   try {
     screen.on_visual_page = [&hosts](int page) { hosts.top().show_page(page); };
     RunConfig config = run_config(r.cl, r.geo);
+    config.race = r.race.get();
     config.utc = run_utc(r.cl, hosts.top());
     if (r.nmea) connect_nmea(*r.nmea, config);
     run_simulation(*r.sim, screen, hosts.top(), config, r.trace.trace.get());
@@ -263,6 +268,8 @@ int sail_and_end(Run& r, const Program& program) {
   }
   std::string error;
   if (!r.trace.finish(error)) keep(RunError(error, 1));
+  if (r.race && !r.cl.results.empty() && !write_whole_file(r.cl.results, r.race->results_csv(), error))
+    keep(RunError(error, 1));
   if (!r.cl.screenshot.empty() && !write_page_png(r.cl.screenshot, screen.page_pixels(screen.visualpage()), error))
     keep(RunError(error, 1));
   if (!nmea_in.empty()) std::fprintf(stderr, "vesko: %s\n", nmea_in.c_str());

@@ -7,11 +7,8 @@
 #include "pc/screen.h"
 
 namespace vesko {
-namespace {
 
-// A line in a box at the top of the view window, centred; row 0 the top
-// one, row 1 just below it.
-void top_notice(const Sim& sim, Screen& screen, std::string_view text, int row) {
+void draw_top_line(const Sim& sim, Screen& screen, std::string_view text, int row) {
   const int colour = screen.getcolor();
   const auto& w = sim.rmcoor[1];
   const int width = 8 * static_cast<int>(text.size());
@@ -26,6 +23,8 @@ void top_notice(const Sim& sim, Screen& screen, std::string_view text, int row) 
   screen.setcolor(colour);
 }
 
+namespace {
+
 std::string heading_text(double h) {
   int whole = static_cast<int>(std::lround(h));
   if (whole >= 360) whole -= 360;
@@ -34,9 +33,9 @@ std::string heading_text(double h) {
 
 }  // namespace
 
-void draw_aground(const Sim& sim, Screen& screen) { top_notice(sim, screen, "Aan de grond!", 0); }
+void draw_aground(const Sim& sim, Screen& screen) { draw_top_line(sim, screen, "Aan de grond!", 0); }
 
-void draw_autopilot(const Sim& sim, Screen& screen) {
+bool draw_autopilot(const Sim& sim, Screen& screen) {
   const Autopilot& a = sim.helm;
   std::string text;
   if (a.mode == Autopilot::heading && a.notice == Autopilot::arrived)
@@ -49,8 +48,9 @@ void draw_autopilot(const Sim& sim, Screen& screen) {
     text = "Stuurautomaat: geen route van de plotter";
   else if (a.notice == Autopilot::route_lost)
     text = "Stuurautomaat uit: de plotter zwijgt";
-  if (text.empty()) return;
-  top_notice(sim, screen, text, sim.boat.aground ? 1 : 0);
+  if (text.empty()) return false;
+  draw_top_line(sim, screen, text, sim.boat.aground ? 1 : 0);
+  return true;
 }
 
 }  // namespace vesko

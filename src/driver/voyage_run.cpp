@@ -23,6 +23,10 @@ bool read_replay(const std::string& path, CommandLine& cl, std::vector<KeyToken>
   cl.seed_given = true;
   cl.no_title = !h.title;
   cl.grounding = h.grounding;
+  cl.course = h.course;
+  cl.course_hash = h.course_hash;
+  cl.countdown = h.countdown;
+  cl.countdown_given = !h.course.empty();
   scenery_hash = h.scenery_hash;
   keys = std::move(voyage.keys);
   if (sentences) *sentences = std::move(voyage.sentences);
@@ -46,6 +50,10 @@ bool voyage_scenery_hash(const CommandLine& cl, const std::string& scenery_path,
     error = cl.record + ": a voyage cannot name a scenery whose name holds a line break";
     return false;
   }
+  if (!cl.record.empty() && cl.course.find_first_of("\r\n") != std::string::npos) {
+    error = cl.record + ": a voyage cannot name a course whose name holds a line break";
+    return false;
+  }
   return true;
 }
 
@@ -56,7 +64,7 @@ std::unique_ptr<RecordingHost> begin_recording(CommandLine& cl, Host& host, Voya
   if (!cl.seed_given) cl.seed = static_cast<unsigned>(host.calendar_seconds() & 0xffff);
   cl.seed_given = true;
   recorder.begin({std::string(VESKO_VERSION), cl.scenery, scenery_hash, cl.start_x, cl.start_y, cl.seed,
-                  !cl.no_title, cl.grounding});
+                  !cl.no_title, cl.grounding, cl.course, cl.course_hash, cl.course.empty() ? 0 : cl.countdown});
   return std::make_unique<RecordingHost>(host, recorder);
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <string>
 
 #include "pc/keyboard.h"
 #include "pc/screen.h"
@@ -35,6 +36,22 @@ int map_coordinate(double km) {
 
 bool inside(long long dx, long long dy, int wx, int wy) {
   return -wx <= dx && dx <= wx && -wy <= dy && dy <= wy;
+}
+
+// A position in km as an offset from the map centre, when it lies in the
+// window (as the boat's position is judged).
+bool map_offset(const MapState& m, double x_km, double y_km, int wx, int wy, long long& dx, long long& dy) {
+  const double fx = std::trunc(x_km * 100 - m.xm), fy = std::trunc(y_km * 100 - m.ym);
+  if (!(-wx <= fx && fx <= wx && -wy <= fy && fy <= wy)) return false;
+  dx = static_cast<long long>(fx);
+  dy = static_cast<long long>(fy);
+  return true;
+}
+
+// A number beside a marker, where it fits in the map window.
+void label(Screen& screen, int x, int y, int number) {
+  const std::string text = std::to_string(number);
+  if (x + 8 * static_cast<int>(text.size()) <= 620 && y >= 11 && y + 7 <= 227) screen.outtextxy(x, y, text);
 }
 
 }  // namespace
@@ -98,6 +115,51 @@ bool cut_segment(MapSegment& s, int wx, int wy) {
   return true;
 }
 
+namespace {
+
+// The course (its lines, and each mark numbered in the colour of the side it
+// is left to) and the other yachts (a marker in each one's colour with its
+// number), in the map window of half-width wx and half-height wy.
+void draw_race(const Sim& sim, Screen& screen, int wx, int wy) {
+  const Fleet& f = sim.fleet;
+  const MapState& m = sim.map;
+  const int colour = screen.getcolor();
+  auto segment = [&](const std::array<double, 4>& l) {
+    MapSegment s{static_cast<long long>(std::trunc(l[0] * 100)) - m.xm, static_cast<long long>(std::trunc(l[1] * 100)) - m.ym,
+                 static_cast<long long>(std::trunc(l[2] * 100)) - m.xm, static_cast<long long>(std::trunc(l[3] * 100)) - m.ym};
+    if (!cut_segment(s, wx, wy)) return;
+    const MapPixel a = map_pixel(s.dx1, s.dy1, wx), b = map_pixel(s.dx2, s.dy2, wx);
+    screen.line(a.x, a.y, b.x, b.y);
+  };
+  if (f.racing) {
+    screen.setcolor(white);
+    segment(f.start);
+    segment(f.finish);
+    for (std::size_t i = 0; i < f.marks.size(); ++i) {
+      long long dx = 0, dy = 0;
+      if (!map_offset(m, f.marks[i].x, f.marks[i].y, wx, wy, dx, dy)) continue;
+      const MapPixel p = map_pixel(dx, dy, wx);
+      // Red to be left to port, green to starboard, as sailors know them;
+      // the own yacht's next one has a second square round it.
+      screen.setcolor(f.marks[i].to_port ? light_red : light_green);
+      screen.rectangle(p.x - 2, p.y - 2, p.x + 2, p.y + 2);
+      if (static_cast<int>(i) == f.next) screen.rectangle(p.x - 4, p.y - 4, p.x + 4, p.y + 4);
+      label(screen, p.x + 6, p.y - 10, static_cast<int>(i) + 1);
+    }
+  }
+  for (const Fleet::Rival& r : f.rivals) {
+    long long dx = 0, dy = 0;
+    if (!r.afloat || !map_offset(m, r.xloc, r.yloc, wx, wy, dx, dy)) continue;
+    const MapPixel p = map_pixel(dx, dy, wx);
+    screen.setcolor(r.colour);
+    for (int row = p.y - 1; row <= p.y + 1; ++row) screen.line(p.x - 1, row, p.x + 1, row);
+    label(screen, p.x + 3, p.y + 2, r.number);
+  }
+  screen.setcolor(colour);
+}
+
+}  // namespace
+
 void draw_map(const Sim& sim, Screen& screen) {
   const MapState& m = sim.map;
   const Scenery& w = sim.world;
@@ -136,6 +198,8 @@ void draw_map(const Sim& sim, Screen& screen) {
     MapPixel b = map_pixel(s.dx2, s.dy2, wx);
     screen.line(a.x, a.y, b.x, b.y);
   }
+
+  if (sim.fleet.racing || !sim.fleet.rivals.empty()) draw_race(sim, screen, wx, wy);
 
   if (m.ins[1] != 0) {
     // In floating point, as the boat's position is; compared before any

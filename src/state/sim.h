@@ -27,6 +27,7 @@
 #include <atomic>
 #include <cmath>
 #include <string>
+#include <vector>
 
 namespace vesko {
 
@@ -183,6 +184,32 @@ struct EngineSound {
   bool playing = false;  // the tick's last act was a tone, owned by the tick
 };
 
+// A race as the view, the map and the help page show it: the other yachts
+// where they are this pass, the course, and how the race stands. The race
+// writes it after every pass; without a race it stays empty.
+struct Fleet {
+  struct Rival {
+    int number = 0;  // 2, 3, ...: the own yacht is 1
+    int colour = 0;  // its marker's and hull line's
+    std::string name;
+    double xloc = 0, yloc = 0, skoers = 0;  // km, compass degrees
+    double alfag = 0;                       // its mainsail's angle, degrees
+    double lw = 10, mh = 15, boom = 5;      // waterline, mast height, boom length, m
+    bool afloat = false;  // false before its voyage's first pass and after its last
+    int place = 0;        // in the race as it stands
+  };
+  std::vector<Rival> rivals;
+  struct Mark {
+    double x = 0, y = 0;  // km
+    bool to_port = true;
+  };
+  bool racing = false;  // a course is sailed
+  std::vector<Mark> marks;
+  std::array<double, 4> start{}, finish{};  // port end x, y, starboard end x, y (km)
+  int next = 0;   // the own yacht's next mark (marks.size(): the finish)
+  int place = 0;  // the own yacht's place in the race as it stands
+};
+
 // The window table: rows of left, top, right, bottom (absolute, inclusive);
 // 0 the whole screen, 1 the view, 2 the panel, the rest unused.
 using WindowTable = std::array<std::array<int, 4>, 6>;
@@ -210,6 +237,7 @@ struct Yacht {
 struct Sim : World, Yacht {
   ViewState vw;
   MapState map;
+  Fleet fleet;
   Driver drv;
   EngineSound sound;
   Autopilot helm;

@@ -72,13 +72,12 @@ struct End {
   double x, y, h;
 };
 
-Camera camera_setup(Sim& sim) {
+// The camera of the pass whose view frame sim.vw.cc and ss hold.
+Camera camera_of(const Sim& sim) {
   Camera c{};
   c.rad = sim.k.rad;
   c.xloc = sim.boat.xloc;
   c.yloc = sim.boat.yloc;
-  sim.vw.cc = math::cos((sim.ctl.view - sim.boat.skoers) / c.rad);
-  sim.vw.ss = math::sin((sim.ctl.view - sim.boat.skoers) / c.rad);
   c.cc = sim.vw.cc;
   c.ss = sim.vw.ss;
   c.ccr = math::cos(sim.vw.rol / c.rad);
@@ -93,8 +92,14 @@ Camera camera_setup(Sim& sim) {
   c.shor = sim.k.shor;
   c.dein = sim.vw.dein;
   c.stog = sim.ctl.stog != 0;
-  sim.sight.smin = 320.0;
   return c;
+}
+
+Camera camera_setup(Sim& sim) {
+  sim.vw.cc = math::cos((sim.ctl.view - sim.boat.skoers) / sim.k.rad);
+  sim.vw.ss = math::sin((sim.ctl.view - sim.boat.skoers) / sim.k.rad);
+  sim.sight.smin = 320.0;
+  return camera_of(sim);
 }
 
 // The coarse test on scenery integers; 64-bit differences, so that nothing
@@ -470,6 +475,81 @@ void build_walls(Sim& sim, DrawTable& table) {
     }
   }
   table.order();
+}
+
+namespace {
+
+// Row limits for a sprite's corners: far outside the window, where they
+// are clipped, and still well inside an int.
+int sprite_row(Row r) { return static_cast<int>(std::clamp<Row>(r, -4096, 4096)); }
+
+// A point of another yacht, x east and y north of the own boat (km) and h
+// metres above the water, as a column and a row of the view; false when it
+// lies behind the eye.
+bool project_point(const Camera& c, double xw, double yw, double h, int& col, int& row) {
+  End e{};
+  rotate(c, xw, yw, e.x, e.y);
+  if (e.y <= 0.01) return false;
+  const double s = std::sqrt(e.x * e.x + e.y * e.y);
+  col = column(c, e);
+  Row bottom = 0, top = 0;
+  rows(c, s, h, curvature_drop(c, s), bottom, top);
+  if (c.stog) top = heel_real(c, top, col) + c.dein;
+  row = sprite_row(top);
+  return true;
+}
+
+}  // namespace
+
+void yacht_sprites(const Sim& sim, std::vector<YachtSprite>& out) {
+  out.clear();
+  if (sim.fleet.rivals.empty()) return;
+  const Camera c = camera_of(sim);
+  for (const Fleet::Rival& r : sim.fleet.rivals) {
+    if (!r.afloat) continue;
+    const double xw = r.xloc - c.xloc, yw = r.yloc - c.yloc;
+    End centre{};
+    rotate(c, xw, yw, centre.x, centre.y);
+    // Within sight as the coast is: inside the view's square of the
+    // visibility, ahead of the eye, its mast top above the sea horizon.
+    if (centre.y <= 0.01 || centre.y >= c.vis || std::fabs(centre.x) >= c.vis) continue;
+    const double s = std::sqrt(centre.x * centre.x + centre.y * centre.y);
+    if (sunk(c.shor, s, r.mh)) continue;
+
+    // The yacht's own directions: ahead along its heading, and its boom
+    // from the mast at the mainsail's angle off the stern.
+    const double ahead = (90 - r.skoers) / c.rad;
+    const double ax = math::cos(ahead) / 1000, ay = math::sin(ahead) / 1000;  // km a metre
+    const double boom = (90 - (r.skoers + 180 + r.alfag)) / c.rad;
+    const double bx = math::cos(boom) / 1000, by = math::sin(boom) / 1000;
+    constexpr double boom_height = 1.5;  // m
+
+    YachtSprite y;
+    y.key = trunc_int(200 * s);
+    y.colour = r.colour;
+    int mast_col = 0, top = 0, foot = 0, boom_col = 0, boom_row = 0;
+    int bow_col = 0, bow_row = 0, stern_col = 0, stern_row = 0;
+    const double half = r.lw / 2;
+    if (!project_point(c, xw, yw, r.mh, mast_col, top) || !project_point(c, xw, yw, boom_height, mast_col, foot) ||
+        !project_point(c, xw + r.boom * bx, yw + r.boom * by, boom_height, boom_col, boom_row) ||
+        !project_point(c, xw + half * ax, yw + half * ay, 0, bow_col, bow_row) ||
+        !project_point(c, xw - half * ax, yw - half * ay, 0, stern_col, stern_row))
+      continue;
+    // Far off a yacht is a few pixels: never less than a sail of four rows
+    // and two columns over a hull of three, so that it stays in sight.
+    if (foot - top < 4) top = foot - 4;
+    if (std::abs(boom_col - mast_col) < 2) boom_col = mast_col + (boom_col < mast_col ? -2 : 2);
+    if (std::abs(bow_col - stern_col) < 3) {
+      const int mid = (bow_col + stern_col) / 2, side = bow_col <= stern_col ? 1 : -1;
+      bow_col = mid - side;
+      stern_col = mid + side;
+    }
+    y.sail = {mast_col, top, mast_col, foot, boom_col, boom_row};
+    y.hull = {bow_col, bow_row, stern_col, stern_row};
+    out.push_back(y);
+  }
+  // Far to near, as the walls are painted; of equal keys the first stays first.
+  std::stable_sort(out.begin(), out.end(), [](const YachtSprite& a, const YachtSprite& b) { return a.key > b.key; });
 }
 
 }  // namespace vesko

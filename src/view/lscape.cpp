@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cmath>
+#include <vector>
 
 #include "util/same_math.h"
 #include "pc/screen.h"
@@ -62,7 +63,9 @@ void lscape(Sim& sim, Screen& screen, Host& host, Rng& rng) {
   sim.vw.tel = table.np;
 
   background(sim, screen);
-  paint_walls(table, screen, sim.rmcoor);
+  std::vector<YachtSprite> yachts;
+  yacht_sprites(sim, yachts);
+  paint_walls(table, screen, sim.rmcoor, yachts);
   // The deck moves with the eye: neither heeled nor moved by the swell.
   if (sim.ctl.view == 360) boeg(screen);
   // The scale rides with the swell.

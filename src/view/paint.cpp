@@ -261,9 +261,23 @@ int visible_boxes(const Wall& w, const Box& window, Cover& cov, Box* box) {
   return count;
 }
 
+void paint_yacht(const YachtSprite& y, Screen& screen, const WindowTable& rmcoor) {
+  // In the view window, clipped to it: a yacht close by reaches past it.
+  raam(screen, rmcoor, 1);
+  const int ox = rmcoor[1][0], oy = rmcoor[1][1];
+  const int sail[6] = {y.sail[0] - ox, y.sail[1] - oy, y.sail[2] - ox, y.sail[3] - oy, y.sail[4] - ox, y.sail[5] - oy};
+  screen.setcolor(white);
+  screen.setfillstyle(solid_fill, white);
+  screen.fillpoly(3, sail);
+  screen.setcolor(y.colour);
+  for (int d = 0; d <= 1; ++d) screen.line(y.hull[0] - ox, y.hull[1] - oy + d, y.hull[2] - ox, y.hull[3] - oy + d);
+  raam(screen, rmcoor, 0);
+}
+
 }  // namespace
 
-void paint_walls(const DrawTable& table, Screen& screen, const WindowTable& rmcoor) {
+void paint_walls(const DrawTable& table, Screen& screen, const WindowTable& rmcoor,
+                 std::span<const YachtSprite> yachts) {
   // The walls are drawn in the whole-screen window, each only inside its
   // boxes (absolute), where the pixels are exactly those of the whole wall.
   const auto& whole = rmcoor[0];
@@ -291,9 +305,18 @@ void paint_walls(const DrawTable& table, Screen& screen, const WindowTable& rmco
   }
 
   screen.setcolor(brown);
+  std::size_t yacht = 0;
   for (int k = 0; k < table.np; ++k) {
     const Wall& w = table.walls[static_cast<std::size_t>(table.nptab[static_cast<std::size_t>(k)])];
     const WallBoxes& b = shown[static_cast<std::size_t>(k)];
+    // A yacht farther off than this wall goes down before it. Painting it
+    // leaves the walls' cover as it was: what a nearer wall hides of it,
+    // that wall paints over.
+    if (yacht < yachts.size() && yachts[yacht].key > table.stab[static_cast<std::size_t>(k)]) {
+      for (; yacht < yachts.size() && yachts[yacht].key > table.stab[static_cast<std::size_t>(k)]; ++yacht)
+        paint_yacht(yachts[yacht], screen, rmcoor);
+      screen.setcolor(brown);
+    }
     if (b.count < 0) {
       screen.setcolor(yellow);
       screen.line(w.xx1t, w.yyt1, w.xx2t, w.yyt2);
@@ -307,6 +330,10 @@ void paint_walls(const DrawTable& table, Screen& screen, const WindowTable& rmco
       const Box& c = boxes[static_cast<std::size_t>(i)];
       screen.fillpoly_within(5, plot, c.left, c.top, c.right, c.bottom);
     }
+  }
+  if (yacht < yachts.size()) {
+    for (; yacht < yachts.size(); ++yacht) paint_yacht(yachts[yacht], screen, rmcoor);
+    screen.setcolor(brown);
   }
 }
 

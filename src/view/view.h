@@ -1,6 +1,10 @@
 #pragma once
 // The outside view: the panorama from the boat on the active page.
 
+#include <array>
+#include <span>
+#include <vector>
+
 #include "pc/host.h"
 #include "pc/rng.h"
 #include "pc/screen.h"
@@ -31,6 +35,18 @@ struct DrawTable {
   void order();
 };
 
+// Another yacht of a race as the view paints it: a white sail (a triangle
+// of the mast top, the mast's foot and the boom's end) over a hull line in
+// the yacht's colour at the waterline, from bow to stern. Columns and rows
+// are the screen's; key is a wall's distance key for where the yacht is, so
+// that it is painted in among the walls, behind the nearer ones.
+struct YachtSprite {
+  int key = 0;
+  int colour = 0;
+  std::array<int, 6> sail{};  // column, row of mast top, mast foot, boom end
+  std::array<int, 4> hull{};  // column, row of bow, stern
+};
+
 // Pieces of build_walls, each exact as the pass uses it. line_distance is
 // the distance from the eye to a segment in the view frame (x to the right,
 // y ahead, km) as the shore distance takes it; may_be_nearer is false only
@@ -46,6 +62,11 @@ bool sunk(double shor, double s, double h);
 // when sim.ctl.ltog is set; lscape clears it afterwards). Does not draw.
 void build_walls(Sim& sim, DrawTable& table);
 
+// The rivals of sim.fleet that are afloat and within sight, as this pass's
+// view (after build_walls) shows them, farthest first. Their size is their
+// size at that distance, but never less than a few pixels.
+void yacht_sprites(const Sim& sim, std::vector<YachtSprite>& out);
+
 // The whole outside view of a pass (lscape): walls, painting, deck picture,
 // bearing scale; clears ltog and sets tel. May hold the pass 2 s for a radio
 // bearing (through host) and draws one or two random numbers for it.
@@ -55,7 +76,10 @@ void lscape(Sim& sim, Screen& screen, Host& host, Rng& rng);
 // outlined in brown, a bare line in yellow, on the window rmcoor[0] (the
 // viewport when called, and again afterwards). Parts that a nearer wall
 // paints over are left out; the page is the same as with every wall whole.
-void paint_walls(const DrawTable& table, Screen& screen, const WindowTable& rmcoor);
+// The yachts (farthest first) are painted in among them inside the view
+// window rmcoor[1]: after every wall farther off, before every nearer one.
+void paint_walls(const DrawTable& table, Screen& screen, const WindowTable& rmcoor,
+                 std::span<const YachtSprite> yachts = {});
 
 // Sky, sea and the horizon line in blue for horizon rows yh1 (column 16) and
 // yh2 (column 620), each in 8 .. 228, with the whole screen as viewport.

@@ -24,7 +24,7 @@ std::string temp_file(const std::string& name) {
   return testing::TempDir() + "/vesko-voyage-" + name + "-" + std::to_string(getpid());
 }
 
-const VoyageHeader header{"1.0.0", "ISLAND", 0x5d0f6c3e2a4b1987ull, 158.7, 214.51, 4711, false};
+const VoyageHeader header{"1.0.0", "ISLAND", 0x5d0f6c3e2a4b1987ull, 158.7, 214.51, 4711, false, false, "", 0, 0};
 const std::string header_text =
     "vesko-voyage 1\nversion 1.0.0\nscenery ISLAND\nscenery-hash 5d0f6c3e2a4b1987\n"
     "start 158.7 214.51\nseed 4711\ntitle no\nkeys\n";

@@ -1,6 +1,7 @@
 #pragma once
 // Runs the real vesko binary and collects what it wrote.
 
+#include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -79,6 +80,26 @@ inline Result run_program(const std::string& exe, const std::string& dir, const 
 inline Result run_vesko(const std::string& dir, const std::vector<std::string>& args, long file_limit = 0) {
   return run_program(VESKO_EXE, dir, args, file_limit);
 }
+
+// A test in a directory of its own, named after its suite and itself and
+// removed when it passes; vesko runs there.
+class InOwnDir : public testing::Test {
+ protected:
+  void SetUp() override {
+    const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
+    dir = work_dir(std::string(info->test_suite_name()) + "-" + info->name());
+  }
+  void TearDown() override {
+    if (!HasFailure()) std::filesystem::remove_all(dir);
+  }
+  Result vesko(const std::vector<std::string>& args) { return run_vesko(dir, args); }
+  std::string file(const std::string& name) const { return slurp(dir + "/" + name); }
+  void write(const std::string& name, const std::string& text) const {
+    std::ofstream(dir + "/" + name, std::ios::binary) << text;
+  }
+  bool exists(const std::string& name) const { return std::filesystem::exists(dir + "/" + name); }
+  std::string dir;
+};
 
 // A small island 1.5 km north of (158, 214) with a lighthouse beacon.
 inline void write_island(const std::string& path) {

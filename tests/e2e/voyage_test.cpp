@@ -14,22 +14,12 @@
 namespace vesko::e2e {
 namespace {
 
-class Voyage : public testing::Test {
+class Voyage : public InOwnDir {
  protected:
   void SetUp() override {
-    dir = work_dir(std::string("voyage-") + testing::UnitTest::GetInstance()->current_test_info()->name());
+    InOwnDir::SetUp();
     write_island(dir + "/ISLAND");
   }
-  void TearDown() override {
-    if (!HasFailure()) std::filesystem::remove_all(dir);
-  }
-  Result vesko(const std::vector<std::string>& args) { return run_vesko(dir, args); }
-  std::string file(const std::string& name) const { return slurp(dir + "/" + name); }
-  void write(const std::string& name, const std::string& text) const {
-    std::ofstream(dir + "/" + name, std::ios::binary) << text;
-  }
-  bool exists(const std::string& name) const { return std::filesystem::exists(dir + "/" + name); }
-  std::string dir;
 };
 
 // Every kind of key the program reads: the title and the dialog with own

@@ -72,8 +72,8 @@ std::pair<int, int> columns_of(const Picture& p, int colour) {
   return {first, last};
 }
 
-TEST(MapPicture, FitTrackFramesTheVoyageAndCutsTheCoastAtTheEdge) {
-  // A coast 100 km long from west to east, and a voyage of 6 km beside it.
+// A coast 100 km long from west to east, 2 km north of the origin.
+Scenery long_coast() {
   Scenery w;
   w.npunt = 2;
   w.nlyn = 1;
@@ -82,9 +82,15 @@ TEST(MapPicture, FitTrackFramesTheVoyageAndCutsTheCoastAtTheEdge) {
   w.y[0] = w.y[1] = 200;
   w.h[0] = w.h[1] = 10;
   w.p2[0] = 1;
+  return w;
+}
+
+TEST(MapPicture, FitTrackFramesTheVoyageAndCutsTheCoastAtTheEdge) {
+  // The coast and a voyage of 6 km beside it.
+  const Scenery w = long_coast();
   MapOptions o;
   o.width = 400;
-  o.track = {{-3, 1}, {0, 1.5}, {3, 1}};
+  o.tracks = {{{-3, 1}, {0, 1.5}, {3, 1}}};
 
   const Picture whole = draw_scenery_map(w, o);
   const auto [wf, wl] = columns_of(whole, light_magenta);
@@ -100,6 +106,37 @@ TEST(MapPicture, FitTrackFramesTheVoyageAndCutsTheCoastAtTheEdge) {
   const auto [cf, cl] = columns_of(framed, cyan);
   EXPECT_LE(cf, 20);
   EXPECT_GE(cl, 380);
+}
+
+// A course and two tracks on one map: each track in its own colour, the
+// marks in the colour of their side, the course framed with the tracks.
+TEST(MapPicture, ACourseAndSeveralTracksInTheirColours) {
+  const Scenery w = long_coast();
+  Course c;
+  std::string error;
+  ASSERT_TRUE(parse_course("scenery T\nstart -1 0 1 0\nmark 0 5 port\nmark 3 5 starboard\nfinish 4 1 2 1\n", "t",
+                           w, c, error))
+      << error;
+  MapOptions o;
+  o.width = 400;
+  o.course = &c;
+  o.tracks = {{{0, -1}, {0, 6}, {-1, 6}}, {{0.2, -1}, {0.2, 4}, {3, 4}}};
+  o.fit_track = true;
+  const Picture p = draw_scenery_map(w, o);
+  const auto [mf, ml] = columns_of(p, track_colours[0]);
+  const auto [gf, gl] = columns_of(p, track_colours[1]);
+  EXPECT_GE(mf, 0) << "the first track";
+  EXPECT_GT(gl, ml) << "the second, east of it";
+  const auto [pf, pl] = columns_of(p, light_red);
+  const auto [sf, sl] = columns_of(p, light_green);
+  ASSERT_GE(pf, 0) << "the port mark";
+  ASSERT_GE(sf, 0) << "the starboard mark";
+  EXPECT_LT(pl, sf) << "the port mark at x 0 lies west of the starboard one at x 3";
+  // The finish line's east end (x 4) is in the picture, though no track
+  // goes there.
+  const auto [wf, wl] = columns_of(p, white);
+  EXPECT_GT(wl, gl);
+  EXPECT_LT(wl, 399);
 }
 
 }  // namespace

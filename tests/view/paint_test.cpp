@@ -19,27 +19,6 @@
 namespace vesko {
 namespace {
 
-// A boat at (100, 100) km looking due north (skoers = view = 90, so the
-// deck is not drawn unless a test looks ahead with view 360), on a screen
-// painted light red so that whatever the pass leaves alone shows.
-struct Pass : Scene {
-  std::unique_ptr<Screen> screen = std::make_unique<Screen>();
-  HeadlessHost host{*screen, KeyScript{}, HeadlessOptions{}};
-  Rng rng{1};
-  Pass() {
-    screen->setfillstyle(solid_fill, light_red);
-    screen->bar(0, 0, screen_width - 1, screen_height - 1);
-  }
-  void run() { lscape(*sim, *screen, host, rng); }
-  int at(int x, int y) const { return screen->pixel(screen->activepage(), x, y); }
-  int count(int colour, int x0, int y0, int x1, int y1) const {
-    int n = 0;
-    for (int y = y0; y <= y1; ++y)
-      for (int x = x0; x <= x1; ++x) n += at(x, y) == colour;
-    return n;
-  }
-};
-
 // Every pixel just outside the view window is as it was.
 void expect_window_frame_untouched(const Pass& p) {
   for (int x = 15; x <= 625; ++x) {

@@ -187,19 +187,16 @@ void LiveRace::pass(const Sim& sim, const Racer& own, const RaceTimes& times) {
   for (LiveRival& r : rivals_) r.heard = false;
   feed_->fresh(fresh_);
   for (YachtReport& rep : fresh_) {
-    auto it = std::find_if(rivals_.begin(), rivals_.end(), [&](const LiveRival& r) { return r.last.id == rep.id; });
-    if (it == rivals_.end()) {
-      rivals_.push_back({});
-      it = rivals_.end() - 1;
-    } else if (rep.pass < it->last.pass) {
-      continue;
-    }
-    it->last = std::move(rep);
-    it->heard = true;
+    auto [at, fresh] = index_.try_emplace(rep.id, rivals_.size());
+    if (fresh) rivals_.emplace_back();
+    LiveRival& r = rivals_[at->second];
+    if (!fresh && rep.pass < r.last.pass) continue;
+    r.last = std::move(rep);
+    r.racer = racer_of(r.last, times);
+    r.heard = true;
   }
   const long now = sim.clock.iter;
   for (LiveRival& r : rivals_) {
-    r.racer = racer_of(r.last, times);
     const long age = std::max(0L, now - r.last.pass);
     // A yacht that left the race is shown no more.
     r.afloat = age <= live_moved_on_passes && r.last.stage != RaceStage::stopped;

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "chart/ais.h"
@@ -78,6 +79,7 @@ class LiveRace {
   std::unique_ptr<RaceFeed> feed_;
   LiveOptions o_;
   std::vector<LiveRival> rivals_;
+  std::unordered_map<std::string, std::size_t> index_;  // where each id is in rivals_
   std::vector<YachtReport> fresh_;
   std::string last_result_;  // the own result as last published
   AisReporter ais_;

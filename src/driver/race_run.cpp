@@ -322,6 +322,7 @@ void Race::stepped(Sim& sim, double x0, double y0, double t0) {
       r.mh = rep.mast;
       r.boom = rep.boom;
       r.afloat = lives[i].afloat;
+      r.lost = !r.afloat && rep.stage != RaceStage::stopped;
       r.xloc = lives[i].x;
       r.yloc = lives[i].y;
       r.skoers = rep.heading;

@@ -112,7 +112,7 @@ bool start_live_race(CommandLine& cl, LiveJoin& join, const std::string& scenery
             ") is not the race's: its bytes differ";
     return false;
   }
-  // Behind the start line's middle, on the side a yacht starts from.
+  // Behind the start line, on the side a yacht starts from.
   const double dx = course.start.starboard.x - course.start.port.x, dy = course.start.starboard.y - course.start.port.y;
   const double length = std::hypot(dx, dy);
   // To the millimetre, as a start on the command line is: the same voyage
@@ -122,8 +122,11 @@ bool start_live_race(CommandLine& cl, LiveJoin& join, const std::string& scenery
     std::snprintf(text, sizeof text, "%.6f", km);
     return read_coordinate(text);
   };
-  cl.start_x = as_given(middle_x(course.start) + start_behind_km * dy / length);
-  cl.start_y = as_given(middle_y(course.start) - start_behind_km * dx / length);
+  // Along the line by the yacht's offset, within its middle three fifths, so
+  // that the fleet does not start in one spot.
+  const double along = (report_offset(join.id) / 0.9 - 0.5) * 0.6;
+  cl.start_x = as_given(middle_x(course.start) + along * dx + start_behind_km * dy / length);
+  cl.start_y = as_given(middle_y(course.start) + along * dy - start_behind_km * dx / length);
   cl.start_given = true;
   LiveOptions o;
   o.race = a.race;

@@ -41,9 +41,6 @@ const char* sprint =
     "scenery NED\n"
     "start 158.0 214.2 158.0 214.6\n"
     "finish 157.9 214.2 157.9 214.6\n";
-// Where a live race puts its yachts: 0.2 km behind the start line's middle.
-const char* start_x = "158.2";
-const char* start_y = "214.4";
 
 std::int64_t now_s() { return static_cast<std::int64_t>(std::time(nullptr)); }
 
@@ -76,11 +73,18 @@ struct LiveRig {
     return std::make_unique<Child>(args, dir + "/" + name + ".log", dir);
   }
 
-  // The same keys sailed alone on the course: the pass lines of its trace.
-  std::vector<std::string> solo(const std::string& keys) {
+  // The same keys sailed alone on the course from where the racer started
+  // (its trace's start line, to the millimetre as a command line gives it):
+  // the pass lines of its trace.
+  std::vector<std::string> solo(const std::string& keys, const std::string& racer) {
+    const std::vector<std::string> start = events(trace(racer), "start");
+    if (start.empty()) return {"no start line"};
+    char x[32], y[32];
+    std::snprintf(x, sizeof x, "%.6f", std::stod(field(start[0], "xloc")));
+    std::snprintf(y, sizeof y, "%.6f", std::stod(field(start[0], "yloc")));
     Result r = run_vesko(dir, {"--headless", "--no-title", "--course", "sprint.course", "--countdown", "0", "--seed",
                                "5", "--utc", format_utc(world_start), "--keys", keys, "--trace", "solo.jsonl", "NED",
-                               start_x, start_y});
+                               x, y});
     EXPECT_EQ(r.status, 0) << r.err;
     return events(lines_of(slurp(dir + "/solo.jsonl")), "pass");
   }
@@ -127,7 +131,11 @@ TEST(LiveRace, ThreeProgramsRaceEachSailsItsOwnVoyageSeesTheOthersAndAllAgreeOnT
     SCOPED_TRACE(name);
     const auto trace = rig.trace(name);
     ASSERT_FALSE(trace.empty()) << slurp(rig.dir + "/" + name + ".log");
-    EXPECT_EQ(events(trace, "pass"), rig.solo(k)) << "the own voyage is the one sailed alone";
+    EXPECT_EQ(events(trace, "pass"), rig.solo(k, name)) << "the own voyage is the one sailed alone";
+    // It started 0.2 km behind the line (x 158.0), on the line's middle three fifths.
+    const std::string start = events(trace, "start")[0];
+    EXPECT_NEAR(std::stod(field(start, "xloc")), 158.2, 1e-9);
+    EXPECT_NEAR(std::stod(field(start, "yloc")), 214.4, 0.4 * 0.3 + 1e-9);
     EXPECT_NE(lines_of(slurp(rig.dir + "/" + name + ".log")).back().find("vesko: race sprint3: "), std::string::npos);
     tracks[name] = track_of(trace);
   }
@@ -181,7 +189,7 @@ TEST(LiveRace, AProgramThatJoinsTwoMinutesLateCatchesUpAndSailsInStep) {
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   EXPECT_EQ(late->wait(), 0) << slurp(rig.dir + "/Laat.log");
-  EXPECT_EQ(events(rig.trace("Laat"), "pass"), rig.solo(keys)) << "it sailed the world from its first pass";
+  EXPECT_EQ(events(rig.trace("Laat"), "pass"), rig.solo(keys, "Laat")) << "it sailed the world from its first pass";
   // Once caught up, pass k is published when the race's clock says: at the
   // world's start + (k - 1) s + the yacht's offset, give or take the pass.
   int in_step = 0;
@@ -212,7 +220,7 @@ TEST(LiveRace, ABrokerKilledAndStartedAgainMidRaceCostsNoPassOfAnyVoyage) {
   EXPECT_EQ(b->wait(), 0);
   for (const auto& [name, keys] : std::map<std::string, std::string>{{"Albatros", keys_a}, {"Bries", keys_b}}) {
     SCOPED_TRACE(name);
-    EXPECT_EQ(events(rig.trace(name), "pass"), rig.solo(keys)) << "no pass lost or changed";
+    EXPECT_EQ(events(rig.trace(name), "pass"), rig.solo(keys, name)) << "no pass lost or changed";
     // Heard before the broker went, and again after it came back.
     std::set<long> heard;
     for (const std::string& l : events(rig.trace(name), "rival")) heard.insert(std::stol(field(l, "iter")));
@@ -249,7 +257,7 @@ TEST(LiveRace, AFloodOfBadMessagesIsDroppedAndCountedAndChangesNothing) {
       ASSERT_EQ(pub.wait(), 0) << slurp(rig.dir + "/pub.log");
     }
   EXPECT_EQ(racer->wait(), 0);
-  EXPECT_EQ(events(rig.trace("Albatros"), "pass"), rig.solo(keys));
+  EXPECT_EQ(events(rig.trace("Albatros"), "pass"), rig.solo(keys, "Albatros"));
   EXPECT_TRUE(events(rig.trace("Albatros"), "rival").empty()) << "no message made a yacht of it";
   const std::string log = slurp(rig.dir + "/Albatros.log");
   EXPECT_NE(log.find("100 dropped (25 too large, 25 malformed, 25 another version, 25 another race)"),
@@ -282,7 +290,7 @@ TEST(LiveRace, WithNmeaTheOtherYachtsGoToThePlotterAsAis) {
   close(fd);
   EXPECT_EQ(plotted->wait(), 0);
   EXPECT_EQ(other->wait(), 0);
-  EXPECT_EQ(events(rig.trace("Albatros"), "pass"), rig.solo(keys_a)) << "AIS out changes nothing of the voyage";
+  EXPECT_EQ(events(rig.trace("Albatros"), "pass"), rig.solo(keys_a, "Albatros")) << "AIS out changes nothing of the voyage";
 
   // Bries's MMSI from its id, which its reports name.
   std::string id;

@@ -34,13 +34,16 @@ namespace {
 using Clock = std::chrono::system_clock;
 
 // A sprint on NED: the start line north-south 0.2 km west of where the
-// yachts start, the finish 0.1 km beyond it. With the engine full ahead
-// and the time step up a yacht finishes in some 20 passes.
+// yachts start, 1.2 km long (the current sets them north some 0.2 km before
+// they reach it), the finish 0.1 km beyond it. With the engine full ahead
+// and the time step up a yacht finishes in some 20 passes, its time by its
+// time step alone (the yachts start along the line, the same way from it):
+// each of the three racing here its own, so that no two tie.
 const char* sprint =
     "course Sprint\n"
     "scenery NED\n"
-    "start 158.0 214.2 158.0 214.6\n"
-    "finish 157.9 214.2 157.9 214.6\n";
+    "start 158.0 213.8 158.0 215.0\n"
+    "finish 157.9 213.8 157.9 215.0\n";
 
 std::int64_t now_s() { return static_cast<std::int64_t>(std::time(nullptr)); }
 
@@ -105,9 +108,13 @@ std::map<std::string, std::string> results_by_name(const std::string& csv, const
   std::map<std::string, std::string> out;
   const auto rows = lines_of(csv);
   for (std::size_t i = 1; i < rows.size(); ++i) {
-    std::vector<std::string> f;
-    std::stringstream ss(rows[i]);
-    for (std::string c; std::getline(ss, c, ',');) f.push_back(c);
+    std::vector<std::string> f(1);
+    for (char c : rows[i]) {
+      if (c == ',')
+        f.emplace_back();
+      else
+        f.back().push_back(c);
+    }
     if (f.size() < 6) continue;
     const std::string name = f[2] == "jij" ? own : f[2];
     // Place, finished, status, elapsed: the yacht's number is each program's own.
@@ -121,7 +128,7 @@ TEST(LiveRace, ThreeProgramsRaceEachSailsItsOwnVoyageSeesTheOthersAndAllAgreeOnT
   ASSERT_TRUE(rig.broker.start());
   rig.announce(6);
   const std::map<std::string, std::string> keys = {
-      {"Albatros", "dm+++++++{wait 27}{esc}"}, {"Bries", "dm++++{wait 27}{esc}"}, {"Condor", "dm+++{wait 27}{esc}"}};
+      {"Albatros", "dm+++++{wait 32}{esc}"}, {"Bries", "dm++++{wait 32}{esc}"}, {"Condor", "dm+++{wait 32}{esc}"}};
   std::vector<std::unique_ptr<Child>> racers;
   for (const auto& [name, k] : keys) racers.push_back(rig.racer(name, k));
   for (auto& c : racers) EXPECT_EQ(c->wait(), 0);
@@ -135,7 +142,7 @@ TEST(LiveRace, ThreeProgramsRaceEachSailsItsOwnVoyageSeesTheOthersAndAllAgreeOnT
     // It started 0.2 km behind the line (x 158.0), on the line's middle three fifths.
     const std::string start = events(trace, "start")[0];
     EXPECT_NEAR(std::stod(field(start, "xloc")), 158.2, 1e-9);
-    EXPECT_NEAR(std::stod(field(start, "yloc")), 214.4, 0.4 * 0.3 + 1e-9);
+    EXPECT_NEAR(std::stod(field(start, "yloc")), 214.4, 1.2 * 0.3 + 1e-9);
     EXPECT_NE(lines_of(slurp(rig.dir + "/" + name + ".log")).back().find("vesko: race sprint3: "), std::string::npos);
     tracks[name] = track_of(trace);
   }
@@ -155,7 +162,7 @@ TEST(LiveRace, ThreeProgramsRaceEachSailsItsOwnVoyageSeesTheOthersAndAllAgreeOnT
       ++seen[other];
     }
     EXPECT_EQ(seen.size(), 2u) << name;
-    for (const auto& [other, n] : seen) EXPECT_GE(n, 25) << name << " heard " << other << " " << n << " times";
+    for (const auto& [other, n] : seen) EXPECT_GE(n, 30) << name << " heard " << other << " " << n << " times";
   }
   // Every program's results, and vesko-race's, say the same of all three.
   const auto first = results_by_name(slurp(rig.dir + "/Albatros.csv"), "Albatros");

@@ -6,13 +6,13 @@
 // yacht's link reads in its own thread, as a program does), messages lost,
 // and the broker's CPU (from /proc, given its pid).
 //
-//   race_load PORT BROKER_PID [YACHTS [SECONDS [LISTENERS [spread|even]]]]
+//   race_load PORT BROKER_PID [YACHTS [SECONDS [LISTENERS [spread|even|- [RACE]]]]]
 //
 // (defaults 200 yachts, 30 s, every yacht listening (0: every yacht); with
 // fewer listeners the others only publish. With "spread" each yacht
 // publishes at its own offset in the second, as the programs sail their
 // passes; with "even" one after the other over 900 ms; without either all
-// at once.)
+// at once.) RACE is the race's name (load).
 
 #include <unistd.h>
 
@@ -75,7 +75,7 @@ int main(int argc, char** argv) {
   const int listeners = argc > 5 && std::atoi(argv[5]) > 0 ? std::atoi(argv[5]) : n;
   const std::string when = argc > 6 ? argv[6] : "";
   const bool spread = when == "spread", even = when == "even";
-  const std::string race = "load";
+  const std::string race = argc > 7 ? argv[7] : "load";
   std::vector<std::string> ids;
   for (int i = 0; i < n; ++i) ids.push_back("yacht-" + std::to_string(i));
 
@@ -98,6 +98,8 @@ int main(int argc, char** argv) {
     Yacht* self = y.get();
     o.deliver = [&, self](const MqttMessage& m) {
       const long long now = Clock::now().time_since_epoch().count();
+      // Only the fleet's own: a program racing among them is not counted.
+      if (m.topic.find("/yacht/yacht-") == std::string::npos) return;
       ++self->received;
       if (!measuring) return;
       // The sender and the pass from the topic and the message.

@@ -92,6 +92,8 @@ echo "== 200 yachts through one local broker (bench/race_load.sh, 30 s)"
 "$here/race_load.sh" "$build" 200 30 | tee "$tmp/race_load.txt"
 echo "   the same, each yacht publishing at its own offset in the second (as the programs sail):"
 "$here/race_load.sh" "$build" 200 30 0 spread | tee "$tmp/race_load_spread.txt"
+echo "== A program racing among 200 yachts (bench/race_pass.sh, 60 passes each way)"
+"$here/race_pass.sh" "$build" 200 60 | tee "$tmp/race_pass.txt"
 echo
 
 # The web page, when make web has built it beside BUILD_DIR.
@@ -149,10 +151,8 @@ awk '{ printf "CPU while sailing, --scale 3: %.2f %% of a core (goal: at most 0.
 awk '{ r = $(NF - 2); printf "--frames against a run without: %.1f x (goal: at most 10) %s\n", r, (r <= 10 ? "met" : "MISSED") }' "$tmp/frames.txt"
 awk '/^startup:/ { for (i = 1; i <= NF; ++i) if ($i == "median") m = $(i + 1);
     printf "start-up to the title, %-17s median %s ms (goal: under 200 ms) %s\n", $2 ":", m, (m < 200 ? "met" : "MISSED") }' "$tmp/startup.txt"
-# The pass's own part of a race of 200 (their reports are read in the link's
-# thread) against the solo pass at NED's start.
-start_us=$(table "$tmp/pass.csv" | awk '$1 == "pass/NED_start" { print $2 }')
-table "$tmp/fleet.csv" | awk -v solo="$start_us" '$1 ~ /^fleet_pass\/200/ {
-    printf "a pass seeing 200 yachts:   %.1f x the solo pass (%.1f + %.1f us) (goal: under 2) %s\n", (solo + $2) / solo, solo, $2, ((solo + $2) / solo < 2 ? "met" : "MISSED") }'
+# The pass of a program racing among 200 yachts against its pass racing alone.
+awk '/^a pass racing alone/ { r = $(NF - 4) + 0;
+    printf "a pass seeing 200 yachts:   %.2f x the pass alone (goal: under 2) %s\n", r, (r < 2 ? "met" : "MISSED") }' "$tmp/race_pass.txt"
 awk '/^delay/ { for (i = 1; i <= NF; ++i) if ($i == "p99") p = $(i + 1) + 0;
     printf "200 yachts at their offsets, publish to arrival: p99 %.1f ms (goal: under 100 ms) %s\n", p, (p < 100 ? "met" : "MISSED") }' "$tmp/race_load_spread.txt"

@@ -63,7 +63,7 @@ inline std::string check_race_message(const std::uint8_t* data, std::size_t size
   if (d != RaceDrop::none) {
     if (std::string p = one_line_reason(why); !p.empty()) return "announcement: " + p;
   } else {
-    if (a.seed > 65535 || a.countdown < 0 || a.countdown > 3600) return "announcement: a number out of range";
+    if (a.seed > 65535 || a.countdown < 0 || a.countdown > max_race_countdown) return "announcement: a number out of range";
     if (a.scenery.find('/') != std::string::npos || a.scenery.starts_with('.')) return "announcement: a scenery path";
     const std::string again = announcement_message(a);
     RaceAnnouncement back;

@@ -57,7 +57,7 @@ constexpr const char* help_text =
     "  --start TIME     the start signal, UTC\n"
     "  --seed N         the seed of the world, 0 ... 65535 (default: from the clock)\n"
     "  --countdown S    seconds from the world's first pass to the signal,\n"
-    "                   0 ... 3600 (default 300)\n"
+    "                   0 ... 86400 (default 300)\n"
     "  --replace        announce anew a race the broker already holds\n"
     "\n"
     "results prints the standings of race RACE from the results its yachts left\n"
@@ -247,8 +247,8 @@ int create(int argc, char** argv) {
     seed = static_cast<int>(std::random_device{}() % 65536);
   }
   an.seed = static_cast<unsigned>(seed);
-  if (a.has("--countdown") && !read_seconds(a.value("--countdown"), 0, 3600, an.countdown))
-    return bad_value("--countdown takes 0 .. 3600 seconds");
+  if (a.has("--countdown") && !read_seconds(a.value("--countdown"), 0, max_race_countdown, an.countdown))
+    return bad_value("--countdown takes 0 .. 86400 seconds");
   int wait = 10;
   if (a.has("--wait") && !read_seconds(a.value("--wait"), 1, 600, wait)) return bad_value("--wait takes 1 .. 600 seconds");
 

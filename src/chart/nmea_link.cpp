@@ -68,6 +68,10 @@ void NmeaLink::send(const Sim& sim) {
   if (clock_) last_burst_ms_ = clock_->clock_ms();
 }
 
+void NmeaLink::send_also(std::string_view sentences) {
+  for (auto& out : outputs_) out->send(sentences);
+}
+
 void NmeaLink::after_pass(const Sim& sim) {
   // The log counts the water that passed along the hull in the step, ahead
   // or astern.

@@ -55,6 +55,9 @@ class NmeaLink {
 
   // After a pass that ran the world update: its burst to every output.
   void after_pass(const Sim& sim);
+  // Sentences of others (a live race's AIS targets) to every output, beside
+  // the own burst.
+  void send_also(std::string_view sentences);
   // While the simulation stands: the standing burst, once a second.
   void stand(const Sim& sim);
   // Before a pass's command: the route sentences that came are handed to

@@ -307,7 +307,7 @@ RaceDrop read_announcement(std::string_view payload, std::string_view race, Race
     std::int64_t t = 0;
     return parse_utc(std::string(s), t);
   }, start);
-  f.whole("countdown", 0, 3600, a.countdown);
+  f.whole("countdown", 0, max_race_countdown, a.countdown);
   f.text("course", [](std::string_view c) {
     if (c.empty() || c.size() > max_course_text_bytes) return false;
     for (char ch : c)

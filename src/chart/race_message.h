@@ -34,6 +34,8 @@ constexpr long max_race_pass = 10000000;
 // Positions as the scenery's own km, far beyond any scenery and inside the
 // integers of every later conversion.
 constexpr double max_race_km = 100000;
+// A countdown of at most a day, as --countdown takes.
+constexpr int max_race_countdown = 86400;
 
 // A race's and a yacht's name in topics: 1 .. 32 (race) or 1 .. 24 (id)
 // letters, digits, '-' and '_', so that no topic level or wildcard can be

@@ -148,6 +148,14 @@ void Trace::race(long iter, const std::string& what, int mark, double time, doub
   if (end_of_pass_) end_of_pass_();
 }
 
+void Trace::rival(long iter, const std::string& id, const std::string& name, long pass, double x, double y) {
+  {
+    Line line(write_, "rival");
+    line.num("iter", iter).str("id", id).str("name", name).num("pass", pass).num("x", x).num("y", y);
+  }
+  if (end_of_pass_) end_of_pass_();
+}
+
 void Trace::end() {
   {
     Line line(write_, "end");

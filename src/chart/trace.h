@@ -30,6 +30,9 @@ class Trace {
   // what (start, mark, finish, false start, ...), which mark, when (run
   // seconds) and where.
   void race(long iter, const std::string& what, int mark, double time, double x, double y);
+  // In a live race, another yacht's report taken in this pass: its id and
+  // name, the pass it was sailing and where it was then.
+  void rival(long iter, const std::string& id, const std::string& name, long pass, double x, double y);
   // The race's result, for the end line: how the own yacht's race ended
   // (finished, racing, ...), its place, its time after the start signal
   // (when finished), the marks it rounded, whether it started too early.

@@ -6,6 +6,8 @@
 #include <optional>
 
 #include "chart/nmea.h"
+#include "chart/race_message.h"
+#include "chart/race_url.h"
 #include "chart/voyage.h"
 #include "driver/key_table.h"
 #include "scenery/georef.h"
@@ -117,6 +119,16 @@ std::optional<std::string> read_race_option(OptionReader& r, CommandLine& cl) {
     cl.ghosts.push_back(v);
   } else if (name == "--results") {
     if (!take_named(r, cl.results)) return "option --results needs a file name";
+  } else if (name == "--race") {
+    if (!take_named(r, cl.race)) return "option --race needs mqtt://HOST[:PORT]/RACE";
+    RaceUrl url;
+    std::string problem;
+    if (!parse_race_url(cl.race, url, problem)) return "option --race: " + problem;
+    if (url.websockets()) return "option --race: ws:// and wss:// are the web page's; vesko races over mqtt:// or mqtts://";
+  } else if (name == "--name") {
+    if (!take_named(r, cl.yacht_name)) return "option --name needs a name";
+    if (!valid_yacht_name(cl.yacht_name))
+      return "option --name: a yacht's name is 1 .. 20 printable ASCII characters, no blank at either end";
   }
   return std::nullopt;
 }
@@ -205,7 +217,8 @@ std::optional<std::string> read_option(OptionReader& r, CommandLine& cl, bool& k
     if (!take_named(r, cl.record)) return "option --record needs a file name";
   } else if (name == "--replay") {
     if (!take_named(r, cl.replay)) return "option --replay needs a file name";
-  } else if (name == "--course" || name == "--countdown" || name == "--ghost" || name == "--results") {
+  } else if (name == "--course" || name == "--countdown" || name == "--ghost" || name == "--results" ||
+             name == "--race" || name == "--name") {
     return read_race_option(r, cl);
   } else {
     return "unknown option " + name;
@@ -228,6 +241,24 @@ std::optional<std::string> replay_clash(const CommandLine& cl, bool keys_given, 
                                                 : nullptr;
   if (!clash) return std::nullopt;
   return std::string("option --replay: the voyage file gives the scenery, start, seed, title, grounding, course and keys; ") +
+         clash + " cannot be added";
+}
+
+// A live race takes its world from its announcement: nothing may give
+// another, and what a recording or a paced clock would add does not fit it.
+std::optional<std::string> live_race_clash(const CommandLine& cl, std::size_t positional) {
+  const char* clash = cl.seed_given           ? "--seed"
+                      : !cl.course.empty()    ? "--course"
+                      : cl.countdown_given    ? "--countdown"
+                      : cl.utc_given          ? "--utc"
+                      : !cl.replay.empty()    ? "--replay"
+                      : !cl.record.empty()    ? "--record"
+                      : cl.pace > 0           ? "--pace"
+                      : positional == 3       ? "a scenery and start"
+                      : positional == 1       ? "a scenery"
+                                              : nullptr;
+  if (!clash) return std::nullopt;
+  return std::string("option --race: the race's announcement gives the scenery, seed, course, countdown and start; ") +
          clash + " cannot be added";
 }
 
@@ -263,7 +294,11 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
   }
   if (cl.pace > 0 && !cl.headless) return fail("option --pace needs --headless (a window always runs at the real pace)");
   if (cl.nmea_real && cl.nmea.empty()) return fail("option --nmea-mode needs --nmea");
-  if (!cl.replay.empty()) {
+  if (!cl.race.empty()) {
+    if (auto problem = live_race_clash(cl, positional.size())) return fail(*problem);
+  } else if (!cl.yacht_name.empty()) {
+    return fail("option --name needs --race");
+  } else if (!cl.replay.empty()) {
     if (auto problem = replay_clash(cl, keys_given, positional.size())) return fail(*problem);
   } else if (cl.course.empty()) {
     if (auto problem = lone_race_option(cl)) return fail(*problem);
@@ -322,6 +357,10 @@ Options:
   --ghost VOYAGE      sail a recorded race of the same scenery, seed and course
                       beside your own (repeatable, at most 9)
   --results FILE      write the race's results as CSV at the end
+  --race URL          join the live race mqtt://HOST[:PORT]/RACE (or mqtts://) that
+                      vesko-race announced: its scenery, seed, course and start,
+                      the other programs' yachts beside your own
+  --name NAME         your yacht's name in a live race (1 .. 20 characters)
   --list-sceneries    list the sceneries found, with their starts
 
 A scenery name is tried as typed, then in capitals (vesko ned sails NED); a text

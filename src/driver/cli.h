@@ -47,6 +47,12 @@ struct CommandLine {
   bool countdown_given = false;
   std::vector<std::string> ghosts;
   std::string results;
+  // A live race: its URL (--race), the own yacht's name (--name); the
+  // course's text as the race's announcement gives it (then course names it
+  // only for messages).
+  std::string race;
+  std::string yacht_name;
+  std::string course_text;
 };
 
 // The most ghosts a race takes: one colour each.

@@ -110,6 +110,15 @@ class RaceHooks {
   virtual void key(int kk) { (void)kk; }
   // After the pass of Escape.
   virtual void ended(const Sim& sim, Screen& screen, Host& host) { (void)sim, (void)screen, (void)host; }
+  // Before the first pass (after the title and the dialog): a live race
+  // waits there for its world's first pass to be due.
+  virtual void before_passes(const Sim& sim, Host& host) { (void)sim, (void)host; }
+  // The pass's pause of ms (what is left of its second); a live race keeps
+  // to the race's clock instead.
+  virtual void pause(const Sim& sim, Host& host, int ms) {
+    (void)sim;
+    host.delay_ms(ms);
+  }
 };
 
 struct RunConfig {

@@ -143,7 +143,8 @@ std::vector<std::string> fleet_lines(const Sim& sim) {
   for (const Fleet::Rival& r : f.rivals) {
     char buf[96];
     if (!r.afloat) {
-      std::snprintf(buf, sizeof buf, "%3d  %-13s  (reis voorbij)", r.number, r.name.c_str());
+      std::snprintf(buf, sizeof buf, "%3d  %-13s  %s", r.number, r.name.c_str(),
+                    r.lost ? "(geen bericht)" : "(reis voorbij)");
     } else {
       const double dx = r.xloc - sim.boat.xloc, dy = r.yloc - sim.boat.yloc;
       const std::string bearing = whole(compass(dx, dy, sim.k.rad)) + " gr";

@@ -36,6 +36,7 @@ void run_simulation(Sim& sim, Screen& screen, Host& host, const RunConfig& confi
   d.et = 0.1;
   sim.sight.smin = 0.0;
   if (trace) trace->start(sim, seed, config.utc);
+  if (config.race) config.race->before_passes(sim, host);
 
   for (;;) {
     double pass_start = host.clock_ms();
@@ -74,7 +75,10 @@ void run_simulation(Sim& sim, Screen& screen, Host& host, const RunConfig& confi
       // The pass lasts about one second: pause for what is left of it.
       double left = 1000 - (host.clock_ms() - pass_start);
       sim.vw.tel = left > 0 ? static_cast<int>(left) : 0;
-      host.delay_ms(sim.vw.tel);
+      if (config.race)
+        config.race->pause(sim, host, sim.vw.tel);
+      else
+        host.delay_ms(sim.vw.tel);
       if (trace) trace->pass(sim, walls);
       if (trace && config.race) config.race->traced(sim, *trace);
       if (config.after_pass) config.after_pass(sim);

@@ -163,10 +163,12 @@ bool make_race(CommandLine& cl, const Scenery& world, const std::string& scenery
     }
     return true;
   }
-  const std::string path = find_scenery(cl.course);
+  // A live race's course comes with its announcement.
+  const bool announced = !cl.course_text.empty();
+  const std::string path = announced ? cl.course : find_scenery(cl.course);
   Course course;
-  std::string bytes;
-  if (!read_small_file(path, bytes, error, max_course_bytes, "a course") ||
+  std::string bytes = cl.course_text;
+  if ((!announced && !read_small_file(path, bytes, error, max_course_bytes, "a course")) ||
       !parse_course(bytes, path, world, course, error))
     return false;
   const std::uint64_t hash = fnv1a64(bytes);
@@ -267,6 +269,9 @@ void Race::stepped(Sim& sim, double x0, double y0, double t0) {
     g.y = p.y1;
   }
 
+  // The other programs' yachts to this pass, the own one published.
+  if (live_) live_->pass(sim, own_, times_);
+
   // What the view, the map and the help page show.
   Fleet& f = sim.fleet;
   if (!f.racing) {
@@ -299,6 +304,31 @@ void Race::stepped(Sim& sim, double x0, double y0, double t0) {
       r.alfag = p.alfag;
     }
   }
+  if (live_) {
+    // The live yachts after the ghosts, in the order they were first heard.
+    const std::vector<LiveRival>& lives = live_->rivals();
+    for (std::size_t i = 0; i < lives.size(); ++i) {
+      const std::size_t at_fleet = ghosts_.size() + i;
+      if (at_fleet == f.rivals.size()) {
+        Fleet::Rival r;
+        r.number = static_cast<int>(at_fleet) + 2;
+        r.colour = rival_colours[at_fleet % max_ghosts];
+        f.rivals.push_back(r);
+      }
+      Fleet::Rival& r = f.rivals[at_fleet];
+      const YachtReport& rep = lives[i].last;
+      r.name = rep.name;
+      r.lw = rep.lw;
+      r.mh = rep.mast;
+      r.boom = rep.boom;
+      r.afloat = lives[i].afloat;
+      r.lost = !r.afloat && rep.stage != RaceStage::stopped;
+      r.xloc = lives[i].x;
+      r.yloc = lives[i].y;
+      r.skoers = rep.heading;
+      r.alfag = rep.main_angle;
+    }
+  }
   const std::vector<Row> rows = standings();
   for (std::size_t k = 0; k < rows.size(); ++k) {
     const int place = static_cast<int>(k) + 1;
@@ -327,6 +357,12 @@ std::vector<Race::Row> Race::standings() const {
     // A ghost whose voyage ended without a finish has stopped racing.
     const bool over = !g.afloat && !g.track.passes.empty() && iter_ > static_cast<long>(g.track.passes.size());
     add(static_cast<int>(i) + 2, g.track.name, g.racer, g.x, g.y, over);
+  }
+  if (live_) {
+    const std::vector<LiveRival>& lives = live_->rivals();
+    for (std::size_t i = 0; i < lives.size(); ++i)
+      add(static_cast<int>(ghosts_.size() + i) + 2, lives[i].last.name, lives[i].racer, lives[i].x, lives[i].y,
+          lives[i].last.stage == RaceStage::stopped);
   }
   std::stable_sort(all.begin(), all.end(), [](const Entry& a, const Entry& b) {
     const bool sa = a.row.status == "stopped", sb = b.row.status == "stopped";
@@ -407,7 +443,7 @@ std::string Race::top_text(const Sim& sim) const {
       for (const Row& r : standings())
         if (r.yacht == 1) place = r.place;
       return "Finish! " + clock_text(own_.finished_at - times_.signal, true) + ", plaats " + std::to_string(place) +
-             " van " + std::to_string(1 + ghosts_.size());
+             " van " + std::to_string(1 + ghosts_.size() + (live_ ? live_->rivals().size() : 0));
     }
     case Racer::timed_out: return "Tijd voorbij: niet gefinisht";
   }
@@ -420,6 +456,22 @@ void Race::drawn(const Sim& sim, Screen& screen, int row) {
     return;
   }
   draw_top_line(sim, screen, top_text(sim), row);
+  // A live race that has lost its broker says so, and sails on.
+  if (live_) {
+    const std::string link = live_->connection_text();
+    if (!link.empty()) draw_top_line(sim, screen, link, row + 1);
+  }
+}
+
+void Race::before_passes(const Sim& sim, Host& host) {
+  if (live_) live_->pause(host, sim.clock.iter, 0);
+}
+
+void Race::pause(const Sim& sim, Host& host, int ms) {
+  if (live_)
+    live_->pause(host, sim.clock.iter, ms);
+  else
+    host.delay_ms(ms);
 }
 
 void Race::traced(const Sim& sim, Trace& trace) {
@@ -428,6 +480,7 @@ void Race::traced(const Sim& sim, Trace& trace) {
     static constexpr const char* names[] = {"signal", "false start", "back", "start", "mark", "finish", "out of time"};
     trace.race(iter_, names[e.kind], e.kind == RaceEvent::rounded ? e.mark : 0, e.time, e.x, e.y);
   }
+  if (live_) live_->trace(trace, iter_);
   trace.race_result(result());
 }
 
@@ -482,7 +535,13 @@ void Race::draw_results(const Sim& sim, Screen& screen, const char* footer) cons
   raam(screen, sim.rmcoor, 0);
 }
 
+void Race::leave(const Sim& sim) {
+  if (live_ && !left_) live_->finish(sim, own_, times_);
+  left_ = true;
+}
+
 void Race::ended(const Sim& sim, Screen& screen, Host& host) {
+  leave(sim);
   // The results on the page being shown, until a key.
   const int active = screen.activepage();
   screen.setactivepage(screen.visualpage());

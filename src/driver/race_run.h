@@ -18,6 +18,7 @@
 #include "chart/voyage.h"
 #include "driver/cli.h"
 #include "driver/driver.h"
+#include "driver/live_race.h"
 #include "sim/race.h"
 
 namespace vesko {
@@ -49,6 +50,15 @@ class Race : public RaceHooks {
   void traced(const Sim& sim, Trace& trace) override;
   void key(int kk) override;
   void ended(const Sim& sim, Screen& screen, Host& host) override;
+  void pause(const Sim& sim, Host& host, int ms) override;
+  void before_passes(const Sim& sim, Host& host) override;
+
+  // A live race (--race): the other programs' yachts beside the ghosts, the
+  // own yacht published, the passes to the race's clock (not owned).
+  void set_live(LiveRace* live) { live_ = live; }
+  // The run ends (at Escape, or however else it does): a live race's own
+  // yacht leaves, its last result published; once.
+  void leave(const Sim& sim);
 
   // The race as it stands: one row a yacht in the order of the standings.
   struct Row {
@@ -89,6 +99,8 @@ class Race : public RaceHooks {
   std::vector<RaceEvent> events_;  // of the own yacht, this pass
   RaceEvent last_{RaceEvent::signal, 0, -1, 0, 0};  // the last one told, for a few seconds
   bool results_shown_ = false;     // over the view after the finish, until a key
+  LiveRace* live_ = nullptr;
+  bool left_ = false;
 };
 
 // The race the command line asks for, or null without --course. Reads the

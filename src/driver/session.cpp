@@ -11,6 +11,7 @@
 #include "chart/nmea_link.h"
 #include "chart/trace.h"
 #include "driver/driver.h"
+#include "driver/live_race.h"
 #include "driver/race_run.h"
 #include "driver/voyage_run.h"
 #include "hosts/decorators.h"
@@ -120,6 +121,8 @@ struct Run {
   std::unique_ptr<SoundLog> sound_log;
   TraceFile trace;
   std::unique_ptr<Race> race;  // --course
+  LiveJoin join;               // --race
+  std::unique_ptr<LiveRace> live;
 };
 
 std::optional<Failure> read_inputs(Run& r, const Program& program) {
@@ -133,6 +136,8 @@ std::optional<Failure> read_inputs(Run& r, const Program& program) {
   } else if (!read_key_script(r.cl, r.keys, error, status)) {
     return Failure{error, status};
   }
+  // A live race's announcement names the scenery, the seed and the course.
+  if (!r.cl.race.empty() && !join_live_race(r.cl, r.join, error, status)) return Failure{error, status};
   if (!program.scenery_dir.empty() && chdir(program.scenery_dir.c_str()) != 0)
     return Failure{"the sceneries are missing", 3};
   // The scenery is read before anything opens, so that a bad one ends the
@@ -145,6 +150,10 @@ std::optional<Failure> read_inputs(Run& r, const Program& program) {
   if (!take_stored_start(r.cl, r.geo, error)) return Failure{error, 2};
   // The race, its ghosts sailed beforehand (they may give the seed).
   if (!make_race(r.cl, r.sim->world, r.scenery_path, r.race, error)) return Failure{error, 1};
+  if (r.join.feed) {
+    if (!start_live_race(r.cl, r.join, r.scenery_path, r.race->course(), r.live, error)) return Failure{error, 1};
+    r.race->set_live(r.live.get());
+  }
   // The NMEA output needs to know where the scenery lies on the earth; a
   // scenery without a reference sails all the same.
   if ((!r.cl.nmea.empty() || r.cl.utc_given) && !r.geo.present)
@@ -166,6 +175,8 @@ std::optional<Failure> open_outputs(Run& r) {
     r.nmea = std::make_unique<NmeaLink>();
     if (!r.nmea->open(nmea_options(r.cl, r.geo), error)) return Failure{error, 1};
     if (!r.cl.replay.empty()) r.nmea->replay(std::move(r.replay_sentences));
+    // The other yachts of a live race go out as AIS beside the own burst.
+    if (r.live) r.live->send_ais([link = r.nmea.get()](std::string_view s) { link->send_also(s); }, r.geo);
   }
   if (!r.cl.record.empty()) r.recorder = std::make_unique<VoyageRecorder>(r.cl.record);
   if (!r.cl.frames.empty()) {
@@ -249,6 +260,7 @@ int sail_and_end(Run& r, const Program& program) {
   } catch (const RunError& e) {
     keep(e);  // a file that could not be written, the display lost, no window
   }
+  if (r.race) r.race->leave(*r.sim);
   screen.on_visual_page = nullptr;
   try {
     hosts.top().finish();
@@ -273,6 +285,7 @@ int sail_and_end(Run& r, const Program& program) {
   if (!r.cl.screenshot.empty() && !write_page_png(r.cl.screenshot, screen.page_pixels(screen.visualpage()), error))
     keep(RunError(error, 1));
   if (!nmea_in.empty()) std::fprintf(stderr, "vesko: %s\n", nmea_in.c_str());
+  if (r.live) std::fprintf(stderr, "vesko: %s\n", r.live->summary().c_str());
   if (failure) return report_failure(failure->what(), failure->status);
   return 0;
 }

@@ -196,6 +196,7 @@ struct Fleet {
     double alfag = 0;                       // its mainsail's angle, degrees
     double lw = 10, mh = 15, boom = 5;      // waterline, mast height, boom length, m
     bool afloat = false;  // false before its voyage's first pass and after its last
+    bool lost = false;    // a live race's yacht not heard from lately (not afloat meanwhile)
     int place = 0;        // in the race as it stands
   };
   std::vector<Rival> rivals;

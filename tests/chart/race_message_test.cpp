@@ -246,7 +246,7 @@ TEST(RaceAnnouncement, ReadsBackAndRefusesWhatCannotBeAnnounced) {
       {edited("8391355004dabb63", "8391355004dabb6"), RaceDrop::out_of_range},
       {edited("\"seed\":65535", "\"seed\":65536"), RaceDrop::out_of_range},
       {edited("2024-06-01T12:00:00Z", "2024-06-31T12:00:00Z"), RaceDrop::out_of_range},
-      {edited("\"countdown\":120", "\"countdown\":3601"), RaceDrop::out_of_range},
+      {edited("\"countdown\":120", "\"countdown\":86401"), RaceDrop::out_of_range},
       {edited("\"version\":\"1.0.0\"", "\"version\":\"1 0\""), RaceDrop::out_of_range},
       {edited("course Rondje", "course \\u0000"), RaceDrop::out_of_range},
       {edited("\"course\":\"", "\"course\":\"" + std::string(max_course_text_bytes, 'x')), RaceDrop::out_of_range},

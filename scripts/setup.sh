@@ -29,14 +29,19 @@ for p in "${packages[@]}"; do
   fi
 done
 
-# The test clients from npm (puppeteer-core, Signal K's parser, a Signal K
-# server and its signalk-to-nmea0183 plugin), pinned by
-# tests/node/package-lock.json; puppeteer drives Debian's Chromium and never
-# downloads a browser of its own.
-npm_clients() {
-  local dir=tests/node
+# From npm, pinned by each folder's package-lock.json: the test clients
+# (tests/node: puppeteer-core, Signal K's parser, a Signal K server and its
+# signalk-to-nmea0183 plugin; puppeteer drives Debian's Chromium and never
+# downloads a browser of its own) and what the web page bundles (web: the
+# MQTT client by which it joins a live race).
+npm_packages() {
+  local dir=$1
   [ -d "$dir/node_modules" ] && [ "$dir/node_modules/.package-lock.json" -nt "$dir/package-lock.json" ] && return 0
   (cd "$dir" && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error)
+}
+npm_clients() {
+  npm_packages tests/node
+  npm_packages web
 }
 cd "$(dirname "$0")/.."
 

@@ -23,7 +23,7 @@ if (!dir || !sourceDir) {
 
 // What a static host serves: the page works with exactly these (and sw.js).
 const files = ['index.html', 'page.js', 'page.css', 'vesko.js', 'vesko.wasm', 'manifest.webmanifest',
-  'title.png', 'icon-32.png', 'icon-180.png', 'icon-192.png', 'icon-512.png'];
+  'race.js', 'mqtt.min.js', 'mqtt.LICENSE.md', 'title.png', 'icon-32.png', 'icon-180.png', 'icon-192.png', 'icon-512.png'];
 
 // --- PGM to PNG ------------------------------------------------------------
 

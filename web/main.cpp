@@ -17,16 +17,16 @@ using namespace vesko;
 // What the page takes: a command line that asks for more is none of the
 // page's making.
 constexpr const char* page_choices =
-    "the page takes only the scenery, the start, the seed, the title, keys and a voyage to replay";
+    "the page takes only the scenery, the start, the seed, the title, keys, a voyage to replay and a race to join";
 
 // Every voyage sailed in the page is recorded here, as vesko --record
 // writes it; the page offers the file for download while sailing and at
-// the end.
+// the end. A live race is not recorded: its world is the race's.
 constexpr const char* page_voyage = "/voyage.txt";
 
-// The page offers the scenery, the start, the seed, the title, a key script
-// and a voyage to replay (and takes --grounding); whatever names a file or
-// a window of its own has no place here.
+// The page offers the scenery, the start, the seed, the title, a key script,
+// a voyage to replay and a race to join (and takes --grounding); whatever
+// names a file or a window of its own has no place here.
 bool page_offers(const CommandLine& cl) {
   return !(cl.headless || !cl.keys_file.empty() || !cl.trace.empty() || !cl.screenshot.empty() ||
            !cl.frames.empty() || !cl.sound_log.empty() || !cl.record.empty() || !cl.nmea.empty() ||
@@ -49,7 +49,7 @@ int run_main(int argc, char** argv) {
       break;
   }
   if (!page_offers(cl)) return report_failure(page_choices, 2);
-  cl.record = page_voyage;
+  if (cl.race.empty()) cl.record = page_voyage;
   // The page puts a voyage to replay in /replay under the name of the file
   // the user chose, so that a message about it names that file; the
   // sceneries are packed under /sceneries.

@@ -84,7 +84,7 @@
     showStoredStart();
   });
   if (params.has('scenery')) chooseScenery(params.get('scenery'));
-  for (const name of ['x', 'y', 'seed']) if (params.has(name)) $(name).value = params.get(name);
+  for (const name of ['x', 'y', 'seed', 'race', 'name']) if (params.has(name)) $(name).value = params.get(name);
   notitleField.checked = params.get('notitle') === '1';
   showStoredStart();
   // A key script belongs to the voyage of its address: shown, and not
@@ -225,6 +225,16 @@
       return ['--replay=' + replay.name];
     }
     const args = [];
+    // A live race gives the scenery, the start and the seed; the program
+    // checks the address and the name as it checks every option.
+    const race = params.get('race') || '';
+    if (race !== '') {
+      args.push('--race=' + race);
+      if (params.get('name')) args.push('--name=' + params.get('name'));
+      if (params.get('notitle') === '1') args.push('--no-title');
+      if (params.has('keys')) args.push('--keys=' + params.get('keys'));
+      return args;
+    }
     const seed = params.get('seed') || '';
     if (seed !== '') {
       if (!/^\d{1,5}$/.test(seed) || Number(seed) > 65535) return refusal('seed: 0 … 65535', seedField);
@@ -743,7 +753,8 @@
   }
   let refused = null;  // the field whose value was refused
 
-  const voyage = ['scenery', 'x', 'y', 'seed', 'notitle', 'keys', 'replay'].some((k) => params.has(k));
+  const voyage = ['scenery', 'x', 'y', 'seed', 'notitle', 'keys', 'replay', 'race'].some((k) => params.has(k));
+  const racing = !params.has('replay') && !!params.get('race');
   renderPads();
 
   // The page's files kept for a visit with no network; a new version is
@@ -800,6 +811,8 @@
     veskoShot: (name) => { vesko.shots[name] = context.getImageData(0, 0, 640, 350).data; },
     veskoRead: keyRead,
     veskoPassing: passing,
+    // The race's link, when the page joins one (race.js, over mqtt.js).
+    veskoRace: null,
     veskoReplayOver: () => {
       vesko.replayOver = true;
       status.textContent = 'Afgespeeld: vaar verder. / Replayed: sail on.';
@@ -815,7 +828,7 @@
     onRuntimeInitialized: () => {
       initialized = true;
       vesko.running = true;
-      save.hidden = false;
+      save.hidden = racing;  // a race is not recorded
       status.textContent = replay
         ? 'Afspelen: Esc stopt. / Replaying: Escape stops.'
         : touchOn ? 'Varen: tik op het beeld voor geluid. / Sailing: tap the picture for sound.'
@@ -860,12 +873,22 @@
     e.returnValue = '';
   });
 
-  const script = document.createElement('script');
-  script.src = 'vesko.js';
-  script.onerror = () => {
-    vesko.errors.push('vesko.js: not loaded');
-    ended(3, 'vesko.js kon niet geladen worden: laad de pagina opnieuw; helpt dat niet, dan mist de site een bestand.<br>' +
-             'vesko.js could not be loaded: reload the page; if that does not help, the site lacks a file.');
-  };
-  document.body.appendChild(script);
+  // The program's script, and before it a race's link and its MQTT client.
+  const load = (src) => new Promise((resolve, reject) => {
+    const script = document.createElement('script');
+    script.src = src;
+    script.onload = resolve;
+    script.onerror = () => reject(new Error(src));
+    document.body.appendChild(script);
+  });
+  (racing ? load('mqtt.min.js').then(() => load('race.js')) : Promise.resolve())
+    .then(() => {
+      if (racing) Module.veskoRace = window.veskoRaceLink(window.mqtt);
+      return load('vesko.js');
+    })
+    .catch((e) => {
+      vesko.errors.push(e.message + ': not loaded');
+      ended(3, e.message + ' kon niet geladen worden: laad de pagina opnieuw; helpt dat niet, dan mist de site een bestand.<br>' +
+               e.message + ' could not be loaded: reload the page; if that does not help, the site lacks a file.');
+    });
 })();

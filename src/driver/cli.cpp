@@ -10,6 +10,7 @@
 #include "chart/race_url.h"
 #include "chart/voyage.h"
 #include "driver/key_table.h"
+#include "driver/race_feed.h"
 #include "scenery/georef.h"
 #include "util/number_text.h"
 
@@ -124,7 +125,7 @@ std::optional<std::string> read_race_option(OptionReader& r, CommandLine& cl) {
     RaceUrl url;
     std::string problem;
     if (!parse_race_url(cl.race, url, problem)) return "option --race: " + problem;
-    if (url.websockets()) return "option --race: ws:// and wss:// are the web page's; vesko races over mqtt:// or mqtts://";
+    if (const std::string refusal = race_url_refusal(url); !refusal.empty()) return "option --race: " + refusal;
   } else if (name == "--name") {
     if (!take_named(r, cl.yacht_name)) return "option --name needs a name";
     if (!valid_yacht_name(cl.yacht_name))

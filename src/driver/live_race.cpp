@@ -9,6 +9,7 @@
 
 #include "chart/voyage.h"
 #include "hosts/shutdown.h"
+#include "util/utc.h"
 #include "util/version.h"
 
 namespace vesko {
@@ -135,6 +136,9 @@ bool start_live_race(CommandLine& cl, LiveJoin& join, const std::string& scenery
   o.world_start = a.start - a.countdown;
   o.offset = report_offset(join.id);
   o.sleeps = cl.headless;
+  // Who joined and where it starts: the voyage the same keys sail alone.
+  std::fprintf(stderr, "vesko: race %s: %s (%s) starts at %.6f %.6f; the start signal at %s\n", a.race.c_str(),
+               join.name.c_str(), join.id.c_str(), cl.start_x, cl.start_y, format_utc(a.start).c_str());
   live = std::make_unique<LiveRace>(std::move(join.feed), o);
   return true;
 }

@@ -1,14 +1,16 @@
 #pragma once
 // A live race's exchange with the other programs, as the race sees it: the
 // announcement it joined, the own yacht's reports out, the others' in, and
-// how the connection stands. The program joins through the broker
-// (race_feed_mqtt.cpp); the web page's build has no broker link of its own
-// (race_feed_none.cpp).
+// how the connection stands. The program joins through the broker over TCP
+// (race_feed_mqtt.cpp); the web page through the page's MQTT client over
+// WebSockets (race_feed_page.cpp).
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "chart/race_fleet.h"
 #include "chart/race_message.h"
 #include "chart/race_url.h"
 
@@ -28,6 +30,23 @@ class RaceFeed {
   // What came in and what was refused, for one line at the end.
   virtual std::string summary() const = 0;
 };
+
+// What the link of either build counted.
+struct FeedCounts {
+  std::uint64_t received = 0;   // messages taken in
+  std::uint64_t too_large = 0;  // dropped before reading: larger than any message
+  std::uint64_t connects = 0;   // connections the broker took
+  std::uint64_t losses = 0;     // connections lost or attempts failed
+  std::uint64_t unread = 0;     // dropped: more came than were looked at in time
+};
+// The line at the end: what came in, what was dropped and why, the
+// connections.
+std::string feed_summary(const std::string& race, const FeedCounts& counts, const FleetInbox& inbox);
+// The view's top line for a link connecting (or not connected at all).
+std::string feed_connection_text(bool connecting);
+
+// The race URLs this build joins by: "" when url is one, else why not.
+std::string race_url_refusal(const RaceUrl& url);
 
 // How long a program waits for the broker's announcement when it joins.
 constexpr double join_wait_s = 10;

@@ -66,31 +66,13 @@ class MqttRaceFeed : public RaceFeed {
   void fresh(std::vector<YachtReport>& out) override { inbox_.fresh(out); }
 
   std::string connection_text() const override {
-    switch (link_->state()) {
-      case MqttLink::State::connected: return "";
-      case MqttLink::State::connecting: return "Race: verbinden...";
-      case MqttLink::State::offline: break;
-    }
-    return "Race: geen verbinding, alleen verder";
+    const MqttLink::State st = link_->state();
+    return st == MqttLink::State::connected ? "" : feed_connection_text(st == MqttLink::State::connecting);
   }
 
   std::string summary() const override {
     const MqttLink::Counts c = link_->counts();
-    const RaceDrops d = inbox_.drops();
-    std::string s = "race " + url_.race + ": " + std::to_string(c.received) + " messages in";
-    if (const std::uint64_t bad = d.total() + c.too_large + inbox_.overflow()) {
-      std::string why;
-      for (int k = 1; k < static_cast<int>(RaceDrop::count); ++k)
-        if (const std::uint64_t n = d.of(static_cast<RaceDrop>(k)))
-          why += (why.empty() ? "" : ", ") + std::to_string(n) + " " + race_drop_name(static_cast<RaceDrop>(k));
-      if (c.too_large) why += (why.empty() ? "" : ", ") + std::to_string(c.too_large) + " larger than any message";
-      if (inbox_.overflow())
-        why += (why.empty() ? "" : ", ") + std::to_string(inbox_.overflow()) + " beyond the fleet's size";
-      s += ", " + std::to_string(bad) + " dropped (" + why + ")";
-    }
-    s += "; " + std::to_string(c.connects) + (c.connects == 1 ? " connection" : " connections");
-    if (c.losses) s += ", " + std::to_string(c.losses) + " lost or failed";
-    return s;
+    return feed_summary(url_.race, {c.received, c.too_large, c.connects, c.losses, c.inbox_full}, inbox_);
   }
 
  private:
@@ -105,6 +87,10 @@ class MqttRaceFeed : public RaceFeed {
 };
 
 }  // namespace
+
+std::string race_url_refusal(const RaceUrl& url) {
+  return url.websockets() ? "ws:// and wss:// are the web page's; vesko races over mqtt:// or mqtts://" : "";
+}
 
 std::unique_ptr<RaceFeed> join_race(const RaceUrl& url, const std::string& own_id, RaceAnnouncement& announcement,
                                     std::string& error, int& status) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -39,7 +40,13 @@ std::vector<std::string> includers(const std::function<bool(std::string_view)>& 
   std::vector<std::string> found;
   for (const char* dir : {"src", "tools", "bench", "web"}) {
     if (!fs::exists(root / dir)) continue;
-    for (const auto& entry : fs::recursive_directory_iterator(root / dir)) {
+    for (auto it = fs::recursive_directory_iterator(root / dir); it != fs::recursive_directory_iterator(); ++it) {
+      const auto& entry = *it;
+      // The page's npm packages are not ours.
+      if (entry.is_directory() && entry.path().filename() == "node_modules") {
+        it.disable_recursion_pending();
+        continue;
+      }
       if (!entry.is_regular_file()) continue;
       std::string ext = entry.path().extension().string();
       if (ext != ".cpp" && ext != ".h" && ext != ".hpp" && ext != ".cc") continue;
@@ -53,6 +60,7 @@ std::vector<std::string> includers(const std::function<bool(std::string_view)>& 
       }
     }
   }
+  std::sort(found.begin(), found.end());
   return found;
 }
 
@@ -72,11 +80,12 @@ TEST(BuildHygiene, SdlOnlyInTheWindowHost) {
     EXPECT_TRUE(f.starts_with("src/hosts/window_host.")) << f << " includes SDL";
 }
 
-TEST(BuildHygiene, EmscriptenOnlyInTheBrowserHost) {
+// The browser host and the live race's link through the page.
+TEST(BuildHygiene, EmscriptenOnlyWhereTheProgramMeetsThePage) {
   std::vector<std::string> files = includers([](std::string_view h) {
     return h == "emscripten.h" || h.starts_with("emscripten/");
   });
-  EXPECT_EQ(files, std::vector<std::string>{"src/hosts/browser_host.cpp"});
+  EXPECT_EQ(files, (std::vector<std::string>{"src/driver/race_feed_page.cpp", "src/hosts/browser_host.cpp"}));
 }
 
 TEST(BuildHygiene, XlibOnlyInTheWindowHost) {

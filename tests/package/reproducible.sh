@@ -30,7 +30,7 @@ if git -C "$source" rev-parse --is-inside-work-tree > /dev/null 2>&1; then
      xargs -0 sh -c 'for f; do [ -e "$f" ] && printf "%s\0" "$f"; done' sh |
      tar --null -T - -cf -) | tar -xf - -C "$copy"
 else
-  tar -C "$source" --exclude='./build*' --exclude='./tests/node/node_modules' -cf - . | tar -xf - -C "$copy"
+  tar -C "$source" --exclude='./build*' --exclude='./tests/node/node_modules' --exclude='./web/node_modules' -cf - . | tar -xf - -C "$copy"
 fi
 second=$work/second-build
 build_type=$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$first/CMakeCache.txt")
@@ -105,6 +105,8 @@ if [ "$kind" = native ]; then
   check_dates "$(ls "$second"/vesko_*.deb)" "$other"
 elif [ "$kind" = web ]; then
   step "the second web build, in $second from $copy"
+  # The page's pinned npm package, as the set-up installed it (not tracked).
+  cp -a "$source/web/node_modules" "$copy/web/"
   export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
   emcmake cmake -S "$copy" -B "$second" -DCMAKE_BUILD_TYPE="$build_type" > "$work/configure.log" 2>&1 ||
     { cat "$work/configure.log"; exit 1; }

@@ -62,16 +62,23 @@ function results(file, own) {
 }
 
 let web, broker, dir;
-test.before(async () => {
-  dir = fs.mkdtempSync(path.join(os.tmpdir(), 'vesko-race-'));
-  const [tcp, ws] = [await freePort(), await freePort()];
+// mosquitto on the ports given (free ones the first time): the programs'
+// TCP listener and the page's WebSockets one.
+async function startBroker(ports) {
+  const [tcp, ws] = ports || [await freePort(), await freePort()];
   fs.writeFileSync(path.join(dir, 'mosquitto.conf'),
     `per_listener_settings false\nallow_anonymous true\npersistence false\nlog_dest stdout\n` +
     `listener ${tcp} 127.0.0.1\nlistener ${ws} 127.0.0.1\nprotocol websockets\n`);
   broker = spawn('mosquitto', ['-c', path.join(dir, 'mosquitto.conf')], { stdio: 'ignore' });
   await listening(tcp);
   await listening(ws);
-  broker.urls = { tcp: `mqtt://127.0.0.1:${tcp}/websprint`, ws: `ws://127.0.0.1:${ws}/websprint` };
+  broker.ports = [tcp, ws];
+  broker.url = (race) => ({ tcp: `mqtt://127.0.0.1:${tcp}/${race}`, ws: `ws://127.0.0.1:${ws}/${race}` });
+}
+test.before(async () => {
+  dir = fs.mkdtempSync(path.join(os.tmpdir(), 'vesko-race-'));
+  fs.writeFileSync(path.join(dir, 'sprint.course'), sprint);
+  await startBroker();
   web = await startBrowser(webDir);
 });
 test.after(async () => {
@@ -79,57 +86,70 @@ test.after(async () => {
   if (broker) broker.kill();
 });
 
-test('three programs and the page race one course: one world, each sees the others, all agree on the results', async () => {
-  fs.writeFileSync(path.join(dir, 'sprint.course'), sprint);
-  // The world begins when the page has had time to load and join.
-  const worldStart = Math.floor(Date.now() / 1000) + 12;
+// Announces race on the broker, its world beginning lead seconds from now;
+// the world's start in UTC.
+function announce(race, lead) {
+  const worldStart = Math.floor(Date.now() / 1000) + lead;
   const utc = new Date(worldStart * 1000).toISOString().replace('.000', '');
-  execFileSync(path.join(nativeDir, 'vesko-race'), ['create', broker.urls.tcp, '--scenery', 'NED', '--course',
+  execFileSync(path.join(nativeDir, 'vesko-race'), ['create', broker.url(race).tcp, '--scenery', 'NED', '--course',
     'sprint.course', '--start', utc, '--seed', '5', '--countdown', '0', '--replace'], { cwd: dir, env });
-
-  const keys = { Albatros: 'dm+++++{wait 32}{esc}', Bries: 'dm++++{wait 32}{esc}', Condor: 'dm+++{wait 32}{esc}' };
-  // The results page at the end waits for a key: the page's keyboard is
-  // the sailor's once the keys run out.
-  const pageKeys = 'dm++++++{wait 32}{esc}x';
-  const racers = Object.entries(keys).map(([name, k]) => spawn(path.join(nativeDir, 'vesko'),
-    ['--headless', '--no-title', '--race', broker.urls.tcp, '--name', name, '--keys', k,
-     '--trace', `${name}.jsonl`, '--results', `${name}.csv`],
-    { cwd: dir, env, stdio: ['ignore', 'ignore', fs.openSync(path.join(dir, `${name}.log`), 'w')] }));
-  const page = await openPage(web.browser, web.url({ race: broker.urls.ws, name: 'Delfijn', notitle: '1', keys: pageKeys }));
+  return { worldStart, utc };
+}
+const racer = (race, name, keys) => spawn(path.join(nativeDir, 'vesko'),
+  ['--headless', '--no-title', '--race', broker.url(race).tcp, '--name', name, '--keys', keys,
+   '--trace', `${name}.jsonl`, '--results', `${name}.csv`],
+  { cwd: dir, env, stdio: ['ignore', 'ignore', fs.openSync(path.join(dir, `${name}.log`), 'w')] });
+// The page sailing race with keys, and what it said when it ended.
+async function pageRace(race, name, keys) {
+  const page = await openPage(web.browser, web.url({ race: broker.url(race).ws, name, notitle: '1', keys }));
   const status = await until(page, () => window.vesko.exitStatus !== null && String(window.vesko.exitStatus), null, 90000);
   const said = await page.evaluate(() => window.vesko.errors);
   assert.equal(status, '0', said.join('\n'));
   assert.deepEqual(page.errors, []);
+  return said;
+}
+// The pass lines of keys sailed alone on the course from where the page
+// said its yacht starts, by pass: [x, y] as written.
+function solo(said, name, keys, utc) {
+  const start = new RegExp(`vesko: race \\S+: ${name} \\(([a-z0-9-]+)\\) starts at (\\S+) (\\S+);`).exec(said.join('\n'));
+  assert.ok(start, said.join('\n'));
+  execFileSync(path.join(nativeDir, 'vesko'), ['--headless', '--no-title', '--course', 'sprint.course', '--countdown',
+    '0', '--seed', '5', '--utc', utc, '--keys', keys, '--trace', 'solo.jsonl', 'NED', start[2], start[3]], { cwd: dir, env });
+  const passes = new Map(lines(path.join(dir, 'solo.jsonl')).filter((l) => /"event": ?"pass"/.test(l))
+    .map((l) => [Number(raw(l, 'iter')), [raw(l, 'xloc'), raw(l, 'yloc')].map(Number)]));
+  return { id: start[1], passes };
+}
+const rivalLines = (name) => lines(path.join(dir, `${name}.jsonl`)).filter((t) => /"event": ?"rival"/.test(t));
+const summaryOf = (said) => said.find((l) => / messages in/.test(l)) || said.join('\n');
+
+test('three programs and the page race one course: one world, each sees the others, all agree on the results', async () => {
+  // The world begins when the page has had time to load and join.
+  const { utc } = announce('websprint', 12);
+  const keys = { Albatros: 'dm+++++{wait 32}{esc}', Bries: 'dm++++{wait 32}{esc}', Condor: 'dm+++{wait 32}{esc}' };
+  // The results page at the end waits for a key: the page's keyboard is
+  // the sailor's once the keys run out.
+  const pageKeys = 'dm++++++{wait 32}{esc}x';
+  const racers = Object.entries(keys).map(([name, k]) => racer('websprint', name, k));
+  const said = await pageRace('websprint', 'Delfijn', pageKeys);
   for (const c of racers) assert.equal(await exited(c), 0);
 
-  // The page's voyage is the one its keys sail alone from where it started.
-  const start = /vesko: race websprint: Delfijn \(([a-z0-9-]+)\) starts at (\S+) (\S+);/.exec(said.join('\n'));
-  assert.ok(start, said.join('\n'));
-  const [, pageId, x, y] = start;
-  execFileSync(path.join(nativeDir, 'vesko'), ['--headless', '--no-title', '--course', 'sprint.course', '--countdown',
-    '0', '--seed', '5', '--utc', utc, '--keys', pageKeys, '--trace', 'solo.jsonl', 'NED', x, y], { cwd: dir, env });
-  const solo = new Map(lines(path.join(dir, 'solo.jsonl')).filter((l) => /"event": ?"pass"/.test(l))
-    .map((l) => [Number(raw(l, 'iter')), [raw(l, 'xloc'), raw(l, 'yloc')]]));
-  assert.ok(solo.size > 30);
-
-  // Each program heard the page's yacht at its published positions, and
-  // the other two; the page heard all three.
+  // Each program heard the page's yacht at the positions of the voyage its
+  // keys sail alone, and the other two; the page heard all three.
+  const page = solo(said, 'Delfijn', pageKeys, utc);
+  assert.ok(page.passes.size > 30);
   for (const name of Object.keys(keys)) {
-    const trace = path.join(dir, `${name}.jsonl`);
     const heard = {};
-    for (const l of lines(trace).filter((t) => /"event": ?"rival"/.test(t))) {
+    for (const l of rivalLines(name)) {
       const r = JSON.parse(l);
       heard[r.name] = (heard[r.name] || 0) + 1;
       assert.ok(Math.abs(r.iter - r.pass) <= 1, `${name} heard ${r.name} out of step: ${l}`);
-      if (r.id !== pageId) continue;
-      assert.deepEqual([raw(l, 'x'), raw(l, 'y')].map(Number), solo.get(r.pass).map(Number), `${name}: ${l}`);
+      if (r.id === page.id) assert.deepEqual([raw(l, 'x'), raw(l, 'y')].map(Number), page.passes.get(r.pass), `${name}: ${l}`);
     }
     assert.deepEqual(Object.keys(heard).sort(), ['Albatros', 'Bries', 'Condor', 'Delfijn'].filter((n) => n !== name));
     for (const [other, n] of Object.entries(heard)) assert.ok(n >= 30, `${name} heard ${other} ${n} times`);
   }
-  const summary = said.find((l) => l.startsWith('vesko: race websprint: ') && l.includes('messages in'));
-  assert.ok(summary, said.join('\n'));
-  assert.ok(Number(/(\d+) messages in/.exec(summary)[1]) >= 90, summary);
+  const summary = summaryOf(said);
+  assert.ok(Number((/(\d+) messages in/.exec(summary) || [0, 0])[1]) >= 90, summary);
   assert.ok(!summary.includes('dropped'), summary);
 
   // The same standings everywhere, the page's yacht among them.
@@ -137,12 +157,52 @@ test('three programs and the page race one course: one world, each sees the othe
   assert.deepEqual(Object.keys(first).sort(), ['Albatros', 'Bries', 'Condor', 'Delfijn']);
   for (const [name, row] of Object.entries(first)) assert.match(row, /,yes,finished,/, name);
   for (const name of Object.keys(keys)) assert.deepEqual(results(path.join(dir, `${name}.csv`), name), first, name);
-  execFileSync(path.join(nativeDir, 'vesko-race'), ['results', broker.urls.tcp, '--csv', 'fleet.csv'], { cwd: dir, env });
+  execFileSync(path.join(nativeDir, 'vesko-race'), ['results', broker.url('websprint').tcp, '--csv', 'fleet.csv'],
+               { cwd: dir, env });
   assert.deepEqual(results(path.join(dir, 'fleet.csv'), ''), first);
 });
 
+test('the page sails on through a broker killed and started again and through a flood of bad messages', async () => {
+  const { worldStart, utc } = announce('webstorm', 10);
+  const keys = 'dm++++{wait 24}{esc}', pageKeys = 'dm+++++{wait 24}{esc}x';
+  const other = racer('webstorm', 'Eider', keys);
+  const sailing = pageRace('webstorm', 'Fuut', pageKeys);
+  const at = (s) => new Promise((r) => setTimeout(r, worldStart * 1000 + s * 1000 - Date.now()));
+  // Malformed, oversized for a report and larger than any message: a burst
+  // of each (mosquitto's WebSockets listener hands a large message over at
+  // some 200 KB/s: only three of those), then the broker gone from the
+  // world's 9th second to its 15th.
+  await at(2);
+  const bad = [['vesko/webstorm/yacht/x', '{"v":1,', 10], ['vesko/webstorm/yacht/x', '['.repeat(5000), 10],
+               ['vesko/webstorm/yacht/x', 'x'.repeat(100 * 1024), 3]];
+  for (const [topic, payload, n] of bad)
+    for (let i = 0; i < n; ++i)
+      execFileSync('mosquitto_pub', ['-p', String(broker.ports[0]), '-t', topic, '-s'], { input: payload });
+  await at(9);
+  const ports = broker.ports;
+  broker.kill('SIGKILL');
+  await exited(broker);
+  await at(15);
+  await startBroker(ports);
+  const said = await sailing;
+  assert.equal(await exited(other), 0);
+
+  const page = solo(said, 'Fuut', pageKeys, utc);
+  const heard = new Set();
+  for (const l of rivalLines('Eider')) {
+    const r = JSON.parse(l);
+    assert.equal(r.id, page.id, l);
+    assert.deepEqual([raw(l, 'x'), raw(l, 'y')].map(Number), page.passes.get(r.pass), l);
+    heard.add(r.iter);
+  }
+  // Heard before the broker went and again after it came back.
+  assert.ok(heard.has(3) && Math.max(...heard) > 18, [...heard].join(' '));
+  const summary = summaryOf(said);
+  assert.match(summary, /23 dropped \(10 too large, 10 malformed, 3 larger than any message\); 2 connections, [1-9]\d* lost or failed/);
+});
+
 test('a page given a race URL it cannot take says so before it starts', async () => {
-  const page = await openPage(web.browser, web.url({ race: broker.urls.tcp, notitle: '1' }));
+  const page = await openPage(web.browser, web.url({ race: broker.url('any').tcp, notitle: '1' }));
   assert.equal(await until(page, () => window.vesko.exitStatus !== null && String(window.vesko.exitStatus)), '2');
   const said = (await page.evaluate(() => window.vesko.errors)).join('\n');
   assert.match(said, /option --race: a web page races over ws:\/\/ or wss:\/\//);

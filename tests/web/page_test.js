@@ -287,7 +287,7 @@ test('the page is installable, and once loaded sails again with no network', asy
     }
     await until(page, async () => {
       const names = await caches.keys();
-      return names.length === 1 && (await (await caches.open(names[0])).keys()).length === 11;
+      return names.length === 1 && (await (await caches.open(names[0])).keys()).length === 14;
     });
     await page.keyboard.press('Escape');
     await ended(page);

@@ -216,7 +216,9 @@ TEST(LiveRace, ABrokerKilledAndStartedAgainMidRaceCostsNoPassOfAnyVoyage) {
   LiveRig rig("live-broker", "storm");
   ASSERT_TRUE(rig.broker.start());
   rig.announce(4);
-  const std::string keys_a = "dm+++++++{wait 20}{esc}", keys_b = "dm++++{wait 20}{esc}";
+  // Albatros's view while the broker is away, and once it is back.
+  const std::string keys_a = "dm+++{wait 9}{shot down.png}{wait 9}{shot up.png}{wait 2}{esc}",
+                    keys_b = "dm++++{wait 20}{esc}";
   auto a = rig.racer("Albatros", keys_a), b = rig.racer("Bries", keys_b);
   // Down from the world's 6th second to its 12th.
   std::this_thread::sleep_until(Clock::from_time_t(rig.world_start + 6));
@@ -225,6 +227,20 @@ TEST(LiveRace, ABrokerKilledAndStartedAgainMidRaceCostsNoPassOfAnyVoyage) {
   ASSERT_TRUE(rig.broker.start());
   EXPECT_EQ(a->wait(), 0);
   EXPECT_EQ(b->wait(), 0);
+  // Under the race's line, framed as it is, the line that says so.
+  const auto down = read_page(rig.dir + "/down.png"), up = read_page(rig.dir + "/up.png");
+  ASSERT_FALSE(down.empty());
+  ASSERT_FALSE(up.empty());
+  auto framed = [](const std::vector<std::uint8_t>& p, int y0, int y1) {
+    for (int y = y0; y <= y1; ++y)
+      for (int x = 150; x <= 490; ++x)
+        if (p[static_cast<std::size_t>(y * 640 + x)] == 14) return true;
+    return false;
+  };
+  EXPECT_TRUE(framed(down, 18, 28));
+  EXPECT_TRUE(framed(down, 34, 44)) << "the broker's absence in the top line";
+  EXPECT_TRUE(framed(up, 18, 28));
+  EXPECT_FALSE(framed(up, 34, 44)) << "connected again";
   for (const auto& [name, keys] : std::map<std::string, std::string>{{"Albatros", keys_a}, {"Bries", keys_b}}) {
     SCOPED_TRACE(name);
     EXPECT_EQ(events(rig.trace(name), "pass"), rig.solo(keys, name)) << "no pass lost or changed";

@@ -28,4 +28,12 @@ std::string feed_summary(const std::string& race, const FeedCounts& c, const Fle
   return s;
 }
 
+bool take_announcement(const std::string& payload, const RaceUrl& url, RaceAnnouncement& announcement,
+                       std::string& error) {
+  std::string why;
+  if (read_announcement(payload, url.race, announcement, &why) == RaceDrop::none) return true;
+  error = "the announcement of race " + url.race + " cannot be used: " + why;
+  return false;
+}
+
 }  // namespace vesko

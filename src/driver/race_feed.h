@@ -45,6 +45,11 @@ std::string feed_summary(const std::string& race, const FeedCounts& counts, cons
 // The view's top line for a link connecting (or not connected at all).
 std::string feed_connection_text(bool connecting);
 
+// The announcement's payload read for race url.race: false with why in
+// error when it cannot be used.
+bool take_announcement(const std::string& payload, const RaceUrl& url, RaceAnnouncement& announcement,
+                       std::string& error);
+
 // The race URLs this build joins by: "" when url is one, else why not.
 std::string race_url_refusal(const RaceUrl& url);
 

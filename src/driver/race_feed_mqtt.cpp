@@ -100,12 +100,8 @@ std::unique_ptr<RaceFeed> join_race(const RaceUrl& url, const std::string& own_i
     status = 2;
     return nullptr;
   }
-  std::string payload, why;
-  if (!feed->announcement(payload, error)) return nullptr;
-  if (read_announcement(payload, url.race, announcement, &why) != RaceDrop::none) {
-    error = "the announcement of race " + url.race + " cannot be used: " + why;
-    return nullptr;
-  }
+  std::string payload;
+  if (!feed->announcement(payload, error) || !take_announcement(payload, url, announcement, error)) return nullptr;
   return feed;
 }
 

@@ -105,15 +105,19 @@ function keysOf(voyage) {
 // from the link it follows (a browser lets a page download only one file
 // without asking).
 async function offered(page, button, press = (p, b) => p.click(b)) {
-  const link = page.evaluate(() => new Promise((resolve) => {
-    const click = HTMLAnchorElement.prototype.click;
-    HTMLAnchorElement.prototype.click = function () {
-      HTMLAnchorElement.prototype.click = click;
-      fetch(this.href).then((r) => r.text()).then((text) => resolve({ name: this.download, text }));
-    };
-  }));
+  // The link's catcher is in place before the button is pressed: an
+  // evaluation may reach the page after a key sent later.
+  await page.evaluate(() => {
+    window.veskoTestOffered = new Promise((resolve) => {
+      const click = HTMLAnchorElement.prototype.click;
+      HTMLAnchorElement.prototype.click = function () {
+        HTMLAnchorElement.prototype.click = click;
+        fetch(this.href).then((r) => r.text()).then((text) => resolve({ name: this.download, text }));
+      };
+    });
+  });
   await press(page, button);
-  return link;
+  return page.evaluate(() => window.veskoTestOffered);
 }
 
 // vesko headless in dir, finding the bundled sceneries by name as an

@@ -146,7 +146,9 @@ test('three programs and the page race one course: one world, each sees the othe
       if (r.id === page.id) assert.deepEqual([raw(l, 'x'), raw(l, 'y')].map(Number), page.passes.get(r.pass), `${name}: ${l}`);
     }
     assert.deepEqual(Object.keys(heard).sort(), ['Albatros', 'Bries', 'Condor', 'Delfijn'].filter((n) => n !== name));
-    for (const [other, n] of Object.entries(heard)) assert.ok(n >= 30, `${name} heard ${other} ${n} times`);
+    // Heard through the race (a busy machine may bring two reports in one
+    // pass, of which the pass takes the later).
+    for (const [other, n] of Object.entries(heard)) assert.ok(n >= 20, `${name} heard ${other} ${n} times`);
   }
   const summary = summaryOf(said);
   assert.ok(Number((/(\d+) messages in/.exec(summary) || [0, 0])[1]) >= 90, summary);

@@ -14,23 +14,8 @@ build=${1:-build}
 yachts=${2:-200}
 seconds=${3:-30}
 work=$(mktemp -d)
-port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-cat > "$work/mosquitto.conf" <<CONF
-listener $port 127.0.0.1
-allow_anonymous true
-persistence false
-max_connections -1
-log_dest none
-CONF
-mosquitto=/usr/sbin/mosquitto
-[ -x "$mosquitto" ] || mosquitto=mosquitto
-# Enough descriptors for every yacht's connection on both sides.
-ulimit -n 4096
-"$mosquitto" -c "$work/mosquitto.conf" &
-broker=$!
+source "$(dirname "$0")/broker.sh"
+broker=
 trap 'kill "$broker" 2> /dev/null; wait "$broker" 2> /dev/null; rm -rf "$work"' EXIT
-for _ in $(seq 100); do
-  (exec 3<> "/dev/tcp/127.0.0.1/$port") 2> /dev/null && break
-  sleep 0.05
-done
+start_broker "$work"
 "$build/bench/race_load" "$port" "$broker" "$yachts" "$seconds" "${4:-0}" "${5:-}"

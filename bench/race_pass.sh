@@ -13,25 +13,11 @@ yachts=${2:-200}
 passes=${3:-60}
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
-port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-cat > "$work/mosquitto.conf" <<CONF
-listener $port 127.0.0.1
-allow_anonymous true
-persistence false
-max_connections -1
-log_dest none
-CONF
-mosquitto=/usr/sbin/mosquitto
-[ -x "$mosquitto" ] || mosquitto=mosquitto
-ulimit -n 4096
-"$mosquitto" -c "$work/mosquitto.conf" &
-broker=$!
+source "$(dirname "$0")/broker.sh"
+broker=
 load=
 trap 'kill $load "$broker" 2> /dev/null; wait 2> /dev/null; rm -rf "$work"' EXIT
-for _ in $(seq 100); do
-  (exec 3<> "/dev/tcp/127.0.0.1/$port") 2> /dev/null && break
-  sleep 0.05
-done
+start_broker "$work"
 url=mqtt://127.0.0.1:$port/load
 printf 'course Sprint\nscenery NED\nstart 158.0 214.2 158.0 214.6\nfinish 157.9 214.2 157.9 214.6\n' > "$work/sprint.course"
 

@@ -160,6 +160,8 @@ std::unique_ptr<MqttLink> connect(const RaceUrl& url, std::vector<std::string> t
   o.url = url;
   o.subscriptions = std::move(topics);
   o.retry_max = 2;
+  // The results of a race announced anew are all taken back at once.
+  o.retained_limit = max_fleet + 2;
   std::unique_ptr<MqttLink> link = MqttLink::open(o, error);
   if (!link) return nullptr;
   while (link->state() != MqttLink::State::connected) {
@@ -278,12 +280,17 @@ int create(int argc, char** argv) {
 
   const auto until = Clock::now() + std::chrono::seconds(wait);
   const std::string probe = probe_topic(url);
-  auto link = connect(url, {announce_topic(url.race), probe}, until, error);
+  auto link = connect(url, {announce_topic(url.race), result_topics(url.race), probe}, until, error);
   if (!link) return fail(error);
   std::vector<MqttMessage> held;
   if (!retained_messages(*link, probe, until, held, error)) return fail(error);
+  std::vector<std::string> old_results;
   for (const MqttMessage& m : held) {
-    if (m.topic != announce_topic(url.race) || m.payload.empty()) continue;
+    if (m.topic != announce_topic(url.race)) {
+      if (!m.payload.empty()) old_results.push_back(m.topic);
+      continue;
+    }
+    if (m.payload.empty()) continue;
     if (m.payload == message) {
       std::printf("race %s is already announced so on %s\n", url.race.c_str(), broker_text(url).c_str());
       return 0;
@@ -297,6 +304,9 @@ int create(int argc, char** argv) {
                   "; --replace announces it anew");
     }
   }
+  // A race announced anew begins without the results of the one before:
+  // each is taken back from the broker (an empty retained message).
+  for (const std::string& topic : old_results) link->publish(topic, "", true);
   link->publish(announce_topic(url.race), message, true);
   while (link->retained_unconfirmed() > 0) {
     if (Clock::now() > until) {
@@ -307,6 +317,8 @@ int create(int argc, char** argv) {
   }
   std::printf("race %s announced on %s: %s, seed %u, start signal %s after a countdown of %d s\n", url.race.c_str(),
               broker_text(url).c_str(), an.scenery.c_str(), an.seed, format_utc(an.start).c_str(), an.countdown);
+  if (!old_results.empty())
+    std::printf("the %zu results of the race announced before are cleared\n", old_results.size());
   std::string out_error;
   if (!standard_output_written(out_error)) return fail(out_error);
   return 0;

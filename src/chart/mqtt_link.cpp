@@ -34,7 +34,6 @@ using Clock = std::chrono::steady_clock;
 // The most waiting in the inbox, in bytes, whatever the count.
 constexpr std::size_t inbox_byte_limit = 16 * 1024 * 1024;
 constexpr std::size_t outbox_limit = 64;
-constexpr std::size_t retained_topic_limit = 64;
 // While an attempt waits for the broker's answer, how long the library's
 // loop waits for the socket before the thread looks again.
 constexpr int loop_wait_ms = 5;
@@ -338,7 +337,7 @@ void run_link(std::shared_ptr<Shared> s, MqttLink::Options o) {
 
 class Link : public MqttLink {
  public:
-  Link(const Options& o) : s_(std::make_shared<Shared>()) {
+  Link(const Options& o) : s_(std::make_shared<Shared>()), retained_limit_(o.retained_limit) {
     thread_ = std::thread(run_link, s_, o);
   }
   ~Link() override {
@@ -360,7 +359,7 @@ class Link : public MqttLink {
     std::lock_guard lock(s_->m);
     if (retain) {
       auto it = s_->retained.find(topic);
-      if (it == s_->retained.end() && s_->retained.size() >= retained_topic_limit) {
+      if (it == s_->retained.end() && s_->retained.size() >= retained_limit_) {
         ++s_->counts.unsent;
         return;
       }
@@ -402,6 +401,7 @@ class Link : public MqttLink {
 
  private:
   std::shared_ptr<Shared> s_;
+  std::size_t retained_limit_;
   std::thread thread_;
 };
 

@@ -42,6 +42,7 @@ class MqttLink {
     std::vector<std::string> subscriptions;
     std::size_t inbox_limit = 8192;     // messages waiting for take
     std::size_t max_payload = 96 * 1024;  // larger incoming messages are dropped
+    std::size_t retained_limit = 64;      // topics a retained message is kept for
     double retry_first = 0.5, retry_max = 15;  // back-off, seconds
     double connect_timeout = 10;        // for an attempt to be taken
     int keepalive = 10;                 // seconds

@@ -68,6 +68,9 @@ bool RaceFleet::take(std::string_view topic, std::string_view payload) {
     return false;
   }
   if (id == own_) return false;
+  // An empty result is a retained one taken back (an earlier race's,
+  // cleared when the race is announced anew): nothing to take, no fault.
+  if (payload.empty() && topic.starts_with(base + "result/")) return false;
   YachtReport r;
   const RaceDrop d = read_report(payload, race_, r);
   if (d == RaceDrop::none && r.id != id) {

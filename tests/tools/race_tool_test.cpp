@@ -141,6 +141,17 @@ TEST(VeskoRace, ResultsPrintTheFleetsStandingsAndWriteThemAsCsv) {
             "2,kim,Zeemeeuw,yes,finished,1834.3,612.5\n"
             ",bob,Stormvogel,no,racing,,700.0\n"
             ",eve,Gone,no,stopped,,\n");
+
+  // The race announced anew, for another day: it begins with no results
+  // (every one left, the bad ones too, taken back from the broker).
+  r = race_tool(dir, {"create", url, "--scenery", "NED", "--course", "rondje.course", "--start", "2024-06-08T12:00:00Z",
+                      "--seed", "3", "--replace"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("\nthe 6 results of the race announced before are cleared\n"), std::string::npos) << r.out;
+  r = race_tool(dir, {"results", url});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("start signal 2024-06-08T12:00:00Z, 0 yachts\n"), std::string::npos) << r.out;
+  EXPECT_EQ(r.err, "");
 }
 
 TEST(VeskoRace, BadCommandLinesAndUnusableInputsAreOneLineEach) {

@@ -309,6 +309,8 @@
       for (let i = 0; i < rgba.length; i += 4) {
         if (rgba[i] | rgba[i + 1] | rgba[i + 2]) { vesko.firstPicture = performance.now(); break; }
       }
+      // A race's program draws once it has joined.
+      if (racing && vesko.firstPicture !== null && vesko.running) status.textContent = sailingText();
     }
     if (!vesko.link) showVoyage();
   }
@@ -797,8 +799,10 @@
     fail(null, args.field);
     return;
   }
-  // While sailing the form folds away; the summary line names the voyage.
+  // While sailing the form folds away; the summary line names the voyage
+  // (a race by its name: the race gives the rest).
   choices.open = false;
+  if (racing) $('sailing-now').textContent = '— wedstrijd / race ' + params.get('race').replace(/^.*\//, '');
   const titled = replay ? /^title yes$/m.test(replay.bytes.slice(0, 1024)) : params.get('notitle') !== '1';
   vesko.mode = titled ? 'title' : 'sailing';
   if (titled) showTitle();
@@ -829,10 +833,9 @@
       initialized = true;
       vesko.running = true;
       save.hidden = racing;  // a race is not recorded
-      status.textContent = replay
-        ? 'Afspelen: Esc stopt. / Replaying: Escape stops.'
-        : touchOn ? 'Varen: tik op het beeld voor geluid. / Sailing: tap the picture for sound.'
-                  : 'Varen: klik op het beeld voor geluid. / Sailing: click the picture for sound.';
+      status.textContent = replay ? 'Afspelen: Esc stopt. / Replaying: Escape stops.'
+        : racing && vesko.firstPicture === null ? 'Verbinden met de wedstrijd … / Joining the race …'
+        : sailingText();
       canvas.focus({ preventScroll: true });
       renderPads();
       // A tab hidden before the program came waits from the start.
@@ -872,6 +875,11 @@
     e.preventDefault();
     e.returnValue = '';
   });
+
+  function sailingText() {
+    return touchOn ? 'Varen: tik op het beeld voor geluid. / Sailing: tap the picture for sound.'
+                   : 'Varen: klik op het beeld voor geluid. / Sailing: click the picture for sound.';
+  }
 
   // The program's script, and before it a race's link and its MQTT client.
   const load = (src) => new Promise((resolve, reject) => {

@@ -99,9 +99,16 @@ const racer = (race, name, keys) => spawn(path.join(nativeDir, 'vesko'),
   ['--headless', '--no-title', '--race', broker.url(race).tcp, '--name', name, '--keys', keys,
    '--trace', `${name}.jsonl`, '--results', `${name}.csv`],
   { cwd: dir, env, stdio: ['ignore', 'ignore', fs.openSync(path.join(dir, `${name}.log`), 'w')] });
-// The page sailing race with keys, and what it said when it ended.
-async function pageRace(race, name, keys) {
+// The page joining race with keys: it has loaded and waits for the
+// announcement (up to 10 s), so that a slow machine's loading cannot make
+// it late for the race's first pass.
+async function pageJoining(race, name, keys) {
   const page = await openPage(web.browser, web.url({ race: broker.url(race).ws, name, notitle: '1', keys }));
+  await until(page, () => window.vesko.running, null, 60000);
+  return page;
+}
+// What the page said when it ended.
+async function pageEnded(page) {
   const status = await until(page, () => window.vesko.exitStatus !== null && String(window.vesko.exitStatus), null, 90000);
   const said = await page.evaluate(() => window.vesko.errors);
   assert.equal(status, '0', said.join('\n'));
@@ -123,27 +130,27 @@ const rivalLines = (name) => lines(path.join(dir, `${name}.jsonl`)).filter((t) =
 const summaryOf = (said) => said.find((l) => / messages in/.test(l)) || said.join('\n');
 
 test('three programs and the page race one course: one world, each sees the others, all agree on the results', async () => {
-  // The world begins when the page has had time to load and join.
-  const { utc } = announce('websprint', 12);
-  const keys = { Albatros: 'dm+++++{wait 32}{esc}', Bries: 'dm++++{wait 32}{esc}', Condor: 'dm+++{wait 32}{esc}' };
   // The results page at the end waits for a key: the page's keyboard is
   // the sailor's once the keys run out.
   const pageKeys = 'dm++++++{wait 32}{esc}x';
+  const page = await pageJoining('websprint', 'Delfijn', pageKeys);
+  const { utc } = announce('websprint', 5);
+  const keys = { Albatros: 'dm+++++{wait 32}{esc}', Bries: 'dm++++{wait 32}{esc}', Condor: 'dm+++{wait 32}{esc}' };
   const racers = Object.entries(keys).map(([name, k]) => racer('websprint', name, k));
-  const said = await pageRace('websprint', 'Delfijn', pageKeys);
+  const said = await pageEnded(page);
   for (const c of racers) assert.equal(await exited(c), 0);
 
   // Each program heard the page's yacht at the positions of the voyage its
   // keys sail alone, and the other two; the page heard all three.
-  const page = solo(said, 'Delfijn', pageKeys, utc);
-  assert.ok(page.passes.size > 30);
+  const alone = solo(said, 'Delfijn', pageKeys, utc);
+  assert.ok(alone.passes.size > 30);
   for (const name of Object.keys(keys)) {
     const heard = {};
     for (const l of rivalLines(name)) {
       const r = JSON.parse(l);
       heard[r.name] = (heard[r.name] || 0) + 1;
       assert.ok(Math.abs(r.iter - r.pass) <= 1, `${name} heard ${r.name} out of step: ${l}`);
-      if (r.id === page.id) assert.deepEqual([raw(l, 'x'), raw(l, 'y')].map(Number), page.passes.get(r.pass), `${name}: ${l}`);
+      if (r.id === alone.id) assert.deepEqual([raw(l, 'x'), raw(l, 'y')].map(Number), alone.passes.get(r.pass), `${name}: ${l}`);
     }
     assert.deepEqual(Object.keys(heard).sort(), ['Albatros', 'Bries', 'Condor', 'Delfijn'].filter((n) => n !== name));
     // Heard through the race (a busy machine may bring two reports in one
@@ -165,10 +172,11 @@ test('three programs and the page race one course: one world, each sees the othe
 });
 
 test('the page sails on through a broker killed and started again and through a flood of bad messages', async () => {
-  const { worldStart, utc } = announce('webstorm', 10);
   const keys = 'dm++++{wait 24}{esc}', pageKeys = 'dm+++++{wait 24}{esc}x';
+  const page = await pageJoining('webstorm', 'Fuut', pageKeys);
+  const { worldStart, utc } = announce('webstorm', 5);
   const other = racer('webstorm', 'Eider', keys);
-  const sailing = pageRace('webstorm', 'Fuut', pageKeys);
+  const sailing = pageEnded(page);
   const at = (s) => new Promise((r) => setTimeout(r, worldStart * 1000 + s * 1000 - Date.now()));
   // Malformed, oversized for a report and larger than any message: a burst
   // of each (mosquitto's WebSockets listener hands a large message over at
@@ -189,12 +197,12 @@ test('the page sails on through a broker killed and started again and through a 
   const said = await sailing;
   assert.equal(await exited(other), 0);
 
-  const page = solo(said, 'Fuut', pageKeys, utc);
+  const alone = solo(said, 'Fuut', pageKeys, utc);
   const heard = new Set();
   for (const l of rivalLines('Eider')) {
     const r = JSON.parse(l);
-    assert.equal(r.id, page.id, l);
-    assert.deepEqual([raw(l, 'x'), raw(l, 'y')].map(Number), page.passes.get(r.pass), l);
+    assert.equal(r.id, alone.id, l);
+    assert.deepEqual([raw(l, 'x'), raw(l, 'y')].map(Number), alone.passes.get(r.pass), l);
     heard.add(r.iter);
   }
   // Heard before the broker went and again after it came back.

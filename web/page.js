@@ -514,19 +514,19 @@
     repeat.button.classList.remove('held');
     repeat = null;
   }
-  function press(button, spec, e) {
+  function press(button, padKey, e) {
     e.preventDefault();
     stopRepeat();
-    if (spec.confirm) {
+    if (padKey.confirm) {
       askStop();
       return;
     }
-    const code = codeOfKey(spec.k);
+    const code = codeOfKey(padKey.k);
     send(code);
     button.classList.add('held');
     repeat = { button, timer: 0 };
     if (button.setPointerCapture && e.pointerId !== undefined) button.setPointerCapture(e.pointerId);
-    if (!spec.r) return;
+    if (!padKey.r) return;
     // As the keyboard repeats a held key: after 400 ms, ten a second.
     const again = () => {
       send(code);
@@ -534,34 +534,34 @@
     };
     repeat.timer = setTimeout(again, 400);
   }
-  function makeButton(spec) {
+  function makeButton(padKey) {
     const b = document.createElement('button');
     b.type = 'button';
     b.tabIndex = -1;  // the keyboard has its own keys; Tab goes to the page's buttons
-    b.title = spec.t;
-    b.dataset.key = spec.k;
-    if (spec.cls) b.className = spec.cls;
-    b.textContent = spec.l;
-    if (spec.s) b.appendChild(document.createElement('small')).textContent = spec.s;
-    b.addEventListener('pointerdown', (e) => press(b, spec, e));
+    b.title = padKey.t;
+    b.dataset.key = padKey.k;
+    if (padKey.cls) b.className = padKey.cls;
+    b.textContent = padKey.l;
+    if (padKey.s) b.appendChild(document.createElement('small')).textContent = padKey.s;
+    b.addEventListener('pointerdown', (e) => press(b, padKey, e));
     for (const end of ['pointerup', 'pointercancel', 'lostpointercapture']) b.addEventListener(end, stopRepeat);
     // A click without a pointer (an assistive technology) is one stroke.
-    b.addEventListener('click', (e) => { if (e.detail === 0) { if (spec.confirm) askStop(); else send(codeOfKey(spec.k)); } });
+    b.addEventListener('click', (e) => { if (e.detail === 0) { if (padKey.confirm) askStop(); else send(codeOfKey(padKey.k)); } });
     b.addEventListener('contextmenu', (e) => e.preventDefault());
     return b;
   }
-  function fillPad(pad, specs) {
-    pad.replaceChildren(...(specs || []).map((spec) => {
-      if (spec.label) {
+  function fillPad(pad, items) {
+    pad.replaceChildren(...(items || []).map((item) => {
+      if (item.label) {
         const l = document.createElement('div');
         l.className = 'label';
-        l.textContent = spec.label;
+        l.textContent = item.label;
         return l;
       }
-      if (spec.gap) return document.createElement('span');
-      return makeButton(spec);
+      if (item.gap) return document.createElement('span');
+      return makeButton(item);
     }));
-    pad.hidden = !specs || specs.length === 0;
+    pad.hidden = !items || items.length === 0;
   }
 
   // Touch controls on a touch screen, or when asked for (kept for the next

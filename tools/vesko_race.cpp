@@ -222,6 +222,16 @@ bool check_course_text(const std::string& path, const std::string& text, std::st
   return true;
 }
 
+// Connected to the race's broker, with what it holds of the race (the
+// announcement and the results) in held; null with why in error.
+std::unique_ptr<MqttLink> race_on_broker(const RaceUrl& url, Clock::time_point until, std::vector<MqttMessage>& held,
+                                         std::string& error) {
+  const std::string probe = probe_topic(url);
+  auto link = connect(url, {announce_topic(url.race), result_topics(url.race), probe}, until, error);
+  if (!link || !retained_messages(*link, probe, until, held, error)) return nullptr;
+  return link;
+}
+
 int create(int argc, char** argv) {
   Args a;
   a.command = "create";
@@ -279,11 +289,9 @@ int create(int argc, char** argv) {
     return fail(course_path + ": cannot be announced: " + error);
 
   const auto until = Clock::now() + std::chrono::seconds(wait);
-  const std::string probe = probe_topic(url);
-  auto link = connect(url, {announce_topic(url.race), result_topics(url.race), probe}, until, error);
-  if (!link) return fail(error);
   std::vector<MqttMessage> held;
-  if (!retained_messages(*link, probe, until, held, error)) return fail(error);
+  auto link = race_on_broker(url, until, held, error);
+  if (!link) return fail(error);
   std::vector<std::string> old_results;
   for (const MqttMessage& m : held) {
     if (m.topic != announce_topic(url.race)) {
@@ -338,11 +346,9 @@ int results(int argc, char** argv) {
 
   std::string error;
   const auto until = Clock::now() + std::chrono::seconds(wait);
-  const std::string probe = probe_topic(url);
-  auto link = connect(url, {announce_topic(url.race), result_topics(url.race), probe}, until, error);
-  if (!link) return fail(error);
   std::vector<MqttMessage> held;
-  if (!retained_messages(*link, probe, until, held, error)) return fail(error);
+  auto link = race_on_broker(url, until, held, error);
+  if (!link) return fail(error);
 
   RaceAnnouncement an;
   bool announced = false;
